@@ -1,0 +1,27 @@
+// Process entry: the program-wide defaults, then one-shot mode or the tray app.
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/one_shot.h"
+#include "config/defaults.h"
+#include "config/system.h"
+
+int main(int argc, char** argv) {
+  // Before any thread exists: libcurl's global state is not thread-safe to set up.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const std::string home = vantorel::homeDirectory();
+  const vantorel::ProgramDefaults defaults = vantorel::programDefaults(home);
+
+  // Decided before any GUI object exists, so one-shot mode needs no display.
+  if (vantorel::hasArgument(argc, argv, "--sync-once")) {
+    const auto settings =
+        vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
+    return vantorel::runOneShot(settings, std::cout, std::cerr);
+  }
+  std::fprintf(stderr,
+               "vantorel-helper: the tray app is not available in this build; "
+               "run 'vantorel-helper --sync-once' to sync once.\n");
+  return 2;
+}

@@ -1,0 +1,17 @@
+// One-shot mode: one sync, one line of output, an exit status.
+#pragma once
+
+#include <iosfwd>
+
+#include "sync/perform_sync.h"
+
+namespace vantorel {
+
+// True when an element of argv is exactly "--sync-once" (argv[0] included).
+bool hasArgument(int argc, const char* const* argv, const char* argument);
+
+// Runs one sync. Success writes "Synced: daily D, sleep S, workouts W" to `out` and returns
+// 0; failure writes "Sync failed: " and the description to `err` and returns 1.
+int runOneShot(const SyncSettings& settings, std::ostream& out, std::ostream& err);
+
+}  // namespace vantorel

@@ -1,0 +1,117 @@
+// ICU-backed text helpers.
+#include "config/unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace vantorel {
+namespace {
+
+bool isControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Unicode White_Space plus the line breaks that Foundation's whitespace-and-newline set has.
+bool isWhitespaceOrNewline(UChar32 c) {
+  return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x0A && c <= 0x0D);
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const int32_t length = static_cast<int32_t>(bytes.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string repairUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const int32_t length = static_cast<int32_t>(bytes.size());
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (int32_t i = 0; i < length;) {
+    const int32_t begin = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);  // on a bad sequence, skips its maximal subpart
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes.data() + begin, static_cast<size_t>(i - begin));
+    }
+  }
+  return out;
+}
+
+std::string firstGraphemes(const std::string& text, std::size_t count) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return text;
+  it->setText(u);
+  int32_t end = it->first();
+  for (std::size_t n = 0; n < count; ++n) {
+    const int32_t next = it->next();
+    if (next == icu::BreakIterator::DONE) break;
+    end = next;
+  }
+  std::string out;
+  u.tempSubString(0, end).toUTF8String(out);
+  return out;
+}
+
+bool hasControlCharacters(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c >= 0 && isControl(c)) return true;
+  }
+  return false;
+}
+
+std::string replaceControlCharacters(const std::string& text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  std::string out;
+  out.reserve(text.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t begin = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0 || isControl(c)) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text.data() + begin, static_cast<size_t>(i - begin));
+    }
+  }
+  return out;
+}
+
+std::string trimWhitespaceAndNewlines(const std::string& text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  int32_t begin = 0;
+  int32_t end = u.length();
+  while (begin < end && isWhitespaceOrNewline(u.char32At(begin))) begin = u.moveIndex32(begin, 1);
+  while (end > begin) {
+    const int32_t prev = u.moveIndex32(end, -1);
+    if (!isWhitespaceOrNewline(u.char32At(prev))) break;
+    end = prev;
+  }
+  std::string out;
+  u.tempSubString(begin, end - begin).toUTF8String(out);
+  return out;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,30 @@
+// UTF-8 repair, user-perceived characters and control characters, with ICU.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// True when `bytes` is well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// `bytes` decoded as UTF-8 with each invalid sequence (maximal subpart) replaced by U+FFFD.
+std::string repairUtf8(std::string_view bytes);
+
+// The first `count` grapheme clusters of valid UTF-8 `text` (a letter with its combining
+// marks, or one emoji sequence, counts as one), without any mark where it was cut.
+std::string firstGraphemes(const std::string& text, std::size_t count);
+
+// True when `text` holds a control character (C0, DEL or C1).
+bool hasControlCharacters(std::string_view text);
+
+// `text` with every control character (C0, DEL or C1) replaced by U+FFFD, so that text from
+// elsewhere cannot drive a terminal.
+std::string replaceControlCharacters(const std::string& text);
+
+// `text` without leading and trailing Unicode white space and line breaks.
+std::string trimWhitespaceAndNewlines(const std::string& text);
+
+}  // namespace vantorel

@@ -1,0 +1,34 @@
+# Debian packages the project needs, and a function that installs the missing ones.
+# Sourced by scripts/test and scripts/demo.
+
+BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
+)
+TEST_PACKAGES=(
+  libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3
+)
+
+# ensure_packages NAME...: installs the packages that are not installed yet.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# build_jobs: parallel build jobs for this machine.
+build_jobs() { nproc 2>/dev/null || echo 2; }

@@ -1,0 +1,81 @@
+// Opening the recorder's database read only, and turning result rows into cells.
+#include "store/rows.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "config/unicode.h"
+#include "sync/sync_error.h"
+
+namespace vantorel {
+namespace {
+
+Cell readCell(sqlite3_stmt* statement, int column) {
+  switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+      if (text == nullptr) return "";
+      // Read up to the first NUL, as a C string would.
+      return repairUtf8(std::string_view(text, std::strlen(text)));
+    }
+    default:  // BLOB and NULL
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+DatabaseHandle openReadOnly(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throw SyncError("No local health database found at " + path + ".");
+  }
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  DatabaseHandle db(raw);
+  if (rc != SQLITE_OK || !db) throw SyncError("Could not open the local health database.");
+  // A recorder that is writing at this moment holds its lock briefly; wait for it instead
+  // of reading nothing.
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  return db;
+}
+
+std::vector<Row> rows(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return {};
+  }
+  StatementHandle statement(raw);
+  std::vector<Row> result;
+  if (!statement) return result;
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    Row row;
+    const int count = sqlite3_column_count(statement.get());
+    for (int i = 0; i < count; ++i) {
+      const char* name = sqlite3_column_name(statement.get(), i);
+      row[repairUtf8(name ? name : "")] = readCell(statement.get(), i);
+    }
+    result.push_back(std::move(row));
+  }
+  return result;
+}
+
+std::optional<double> num(const Cell& cell) {
+  if (cell.is_number_integer()) return static_cast<double>(cell.get<std::int64_t>());
+  if (cell.is_number_float()) return cell.get<double>();
+  return std::nullopt;
+}
+
+std::optional<double> num(const Row& row, const std::string& key) {
+  auto it = row.find(key);
+  if (it == row.end()) return std::nullopt;
+  return num(it->second);
+}
+
+}  // namespace vantorel

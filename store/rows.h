@@ -1,0 +1,48 @@
+// Read-only SQLite access: the connection handle, the generic row reader and `num`.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vantorel {
+
+struct SqliteCloser {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+};
+// An open database connection, closed when the handle goes.
+using DatabaseHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// A cell holds exactly one of: a signed 64-bit integer, a double, a text (valid UTF-8) or null.
+using Cell = nlohmann::json;
+// One result row: column name to cell. A later column of the same name replaces an earlier one.
+using Row = std::map<std::string, Cell>;
+
+// How long a read waits for a writer's lock before giving up.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// Opens `path` read only. Throws SyncError "No local health database found at <path>." when
+// nothing exists there, and "Could not open the local health database." when SQLite refuses.
+DatabaseHandle openReadOnly(const std::string& path);
+
+// Every row of `sql`'s result in SQLite's order. A statement that cannot be prepared gives no
+// rows; an error part-way through gives the rows read so far. Never throws.
+std::vector<Row> rows(sqlite3* db, const std::string& sql);
+
+// A cell read out as a double: an integer or double gives its value, anything else nullopt.
+std::optional<double> num(const Cell& cell);
+// The cell under `key` read out as by num(cell); nullopt when the row has no such column.
+std::optional<double> num(const Row& row, const std::string& key);
+
+}  // namespace vantorel

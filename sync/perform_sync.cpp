@@ -1,0 +1,126 @@
+// The sync run: checks, upload, answer handling and the lastSync record.
+#include "sync/perform_sync.h"
+
+#include "config/build_info.h"
+#include "config/config.h"
+#include "config/json_util.h"
+#include "config/time_text.h"
+#include "config/unicode.h"
+#include "sync/endpoint.h"
+#include "sync/sync_error.h"
+
+namespace vantorel {
+namespace {
+
+constexpr std::size_t kMessageCharacters = 160;
+
+std::string tokenFrom(const std::optional<ConfigDictionary>& config) {
+  if (!config) return {};
+  auto it = config->find("token");
+  if (it == config->end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+// A body cut at the size cap may end inside a UTF-8 sequence; drop that partial tail.
+std::string bodyText(const std::optional<std::string>& body, bool truncated) {
+  if (!body) return {};
+  std::string text = *body;
+  for (int dropped = 0; truncated && dropped < 3 && !isValidUtf8(text); ++dropped) {
+    text.pop_back();
+  }
+  return isValidUtf8(text) ? text : std::string();
+}
+
+// Replaces only `lastSync` in the configuration as it is now, so that a token saved while
+// the upload was in flight survives. A failed write does not change the run's outcome.
+void recordLastSync(const std::filesystem::path& configFile, const SyncResult& counts) {
+  auto config = readConfig(configFile);
+  if (!config) return;  // the file vanished or broke meanwhile: nothing to attach it to
+  (*config)["lastSync"] = {{"at", isoNow()},
+                           {"inserted",
+                            {{"daily", counts.daily},
+                             {"sleep", counts.sleep},
+                             {"workouts", counts.workouts}}}};
+  try {
+    writeConfig(*config, configFile);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+SyncSettings SyncSettings::current(const std::string& home, const std::string& defaultApiUrl,
+                                   const std::string& defaultDbPath) {
+  SyncSettings settings;
+  settings.configFile = configFileURL(home);
+  settings.defaultApiUrl = defaultApiUrl;
+  settings.storeOptions = [defaultDbPath] { return StoreOptions::current(defaultDbPath); };
+  return settings;
+}
+
+SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated) {
+  SyncResult result;
+  if (!body || truncated) return result;
+  auto answer = parseJson(*body);
+  if (!answer || !answer->is_object()) return result;
+  auto inserted = answer->find("inserted");
+  if (inserted == answer->end() || !inserted->is_object()) return result;
+  auto count = [&](const char* key) -> std::int64_t {
+    auto it = inserted->find(key);
+    if (it == inserted->end()) return 0;
+    return saturatingTruncate(jsonNumber(*it).value_or(0.0));
+  };
+  return {count("daily"), count("sleep"), count("workouts")};
+}
+
+std::string statusMessage(std::int64_t status, const std::optional<std::string>& body,
+                          bool truncated) {
+  if (status == 429) return "Rate limited \u2014 try again in a moment.";
+  const std::string excerpt = firstGraphemes(bodyText(body, truncated), kMessageCharacters);
+  return "Server returned HTTP " + std::to_string(status) + ". " +
+         replaceControlCharacters(excerpt);
+}
+
+SyncResult performSync(const SyncSettings& settings) {
+  const auto config = readConfig(settings.configFile);
+  const std::string token = tokenFrom(config);
+  if (token.empty()) {
+    throw SyncError("No sync token configured. Use Configure Sync Token\u2026 first.");
+  }
+  // A control character would break the header apart; it never goes on the wire.
+  if (hasControlCharacters(token)) {
+    throw SyncError(
+        "The sync token contains control characters. Use Configure Sync Token\u2026 to paste "
+        "it again.");
+  }
+  const Endpoint endpoint =
+      checkEndpoint(apiBaseUrl(config, settings.defaultApiUrl) + "/api/ingest");
+
+  const LocalStore store(settings.storeOptions());
+  const std::string body = dumpCompact(store.payload());
+
+  HttpRequest request;
+  request.url = endpoint.url;
+  request.bypassProxy = endpoint.loopback;
+  request.body = body;
+  request.headers = {"Authorization: Bearer " + token, "Content-Type: application/json",
+                     "Expect:", std::string("User-Agent: vantorel-helper/") + build::kAppVersion};
+
+  auto record = std::make_shared<CompletionRecord>();
+  CompletionRecord::Snapshot answer;
+  {
+    HttpTransfer transfer(request, settings.http, record);
+    record->done.waitUntil(std::chrono::steady_clock::now() + settings.http.waitLimit);
+    answer = record->snapshot();
+  }  // the transfer is stopped here if it is still running
+
+  if (answer.transportError) throw SyncError(*answer.transportError);
+  if (answer.status < 200 || answer.status > 299) {
+    throw SyncError(statusMessage(answer.status, answer.body, answer.bodyTruncated));
+  }
+  const SyncResult counts = countsFromAnswer(answer.body, answer.bodyTruncated);
+  recordLastSync(settings.configFile, counts);
+  return counts;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,49 @@
+// performSync: one complete sync run, synchronously on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "sync/http_client.h"
+#include "store/local_store.h"
+
+namespace vantorel {
+
+// The counts that the service reports as inserted.
+struct SyncResult {
+  std::int64_t daily = 0;
+  std::int64_t sleep = 0;
+  std::int64_t workouts = 0;
+  bool operator==(const SyncResult&) const = default;
+};
+
+// Everything a run depends on from outside.
+struct SyncSettings {
+  std::filesystem::path configFile;
+  std::string defaultApiUrl;
+  // Called once the configuration and endpoint have passed their checks.
+  std::function<StoreOptions()> storeOptions;
+  HttpOptions http;
+
+  // The real environment: config.json under `home`, the environment's database path.
+  static SyncSettings current(const std::string& home, const std::string& defaultApiUrl,
+                              const std::string& defaultDbPath);
+};
+
+// Reads the configuration, builds the upload document, posts it, and on a 2xx answer
+// records `lastSync` and returns the counts. Throws SyncError with a user-facing message,
+// or passes the store's SyncError through unchanged. Blocks for at most the database work
+// plus HttpOptions::waitLimit. Safe to call from any thread except libcurl's own.
+SyncResult performSync(const SyncSettings& settings);
+
+// The counts under `inserted` of a 2xx answer body; anything unreadable counts as 0.
+SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated);
+
+// The message for a non-2xx status with the body text as received.
+std::string statusMessage(std::int64_t status, const std::optional<std::string>& body,
+                          bool truncated);
+
+}  // namespace vantorel

@@ -1,0 +1,277 @@
+// performSync against real loopback servers (HTTP and HTTPS) and real files.
+#include "sync/perform_sync.h"
+
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "config/time_text.h"
+#include "sync/sync_error.h"
+#include "tests/support/sqlite_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_certs.h"
+#include "tests/support/test_server.h"
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::IngestTestServer;
+using test::ServerAnswer;
+
+class SyncRun : public ::testing::Test {
+ protected:
+  SyncRun() : db_(home_ / "kordo.sqlite") {}
+
+  SyncSettings settings(const std::string& defaultApiUrl = "https://unused.invalid") {
+    SyncSettings s;
+    s.configFile = configFileURL(home_.path());
+    s.defaultApiUrl = defaultApiUrl;
+    const std::string dbPath = dbPath_.empty() ? db_.path().string() : dbPath_;
+    s.storeOptions = [dbPath] {
+      return StoreOptions{dbPath, "Europe/Berlin", [] { return 1797768000.0; }};
+    };
+    return s;
+  }
+  void writeConfigText(const std::string& text) { test::writeFile(configFile(), text); }
+  void configure(const std::string& apiUrl, const std::string& token = "vth_secret") {
+    writeConfig({{"token", token}, {"apiUrl", apiUrl}, {"keep", {{"me", true}}}}, configFile());
+  }
+  std::filesystem::path configFile() const { return configFileURL(home_.path()); }
+  std::string failure(const SyncSettings& s) {
+    try {
+      performSync(s);
+    } catch (const SyncError& error) {
+      return error.message();
+    }
+    return "(succeeded)";
+  }
+
+  test::TempDir home_;
+  test::SqliteFixture db_;
+  std::string dbPath_;
+};
+
+TEST_F(SyncRun, PostsTheDocumentAndRecordsLastSync) {
+  IngestTestServer server;
+  server.setAnswer({200, R"({"inserted":{"daily":3,"sleep":1.9,"workouts":true},"x":1})"});
+  configure(server.baseUrl() + "//");
+  const auto before = parseIso(isoNow());
+  EXPECT_EQ(performSync(settings()), (SyncResult{3, 1, 1}));
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/api/ingest");
+  EXPECT_EQ(requests[0].authorization, "Bearer vth_secret");
+  EXPECT_EQ(requests[0].contentType, "application/json");
+  EXPECT_EQ(requests[0].body,
+            R"({"daily":[],"sleep":[],"timezone":"Europe/Berlin","workouts":[]})");
+
+  const auto config = readConfig(configFile());
+  ASSERT_TRUE(config);
+  EXPECT_EQ((*config)["keep"], nlohmann::json({{"me", true}}));
+  EXPECT_EQ((*config)["lastSync"]["inserted"],
+            nlohmann::json({{"daily", 3}, {"sleep", 1}, {"workouts", 1}}));
+  const auto at = parseIso((*config)["lastSync"]["at"].get<std::string>());
+  ASSERT_TRUE(at);
+  EXPECT_GE(*at, *before);
+}
+
+TEST_F(SyncRun, UnreadableSuccessAnswersCountZero) {
+  const struct {
+    int status;
+    std::string body;
+    SyncResult counts;
+  } cases[] = {
+      {204, "", {}},
+      {200, "", {}},
+      {200, "<html>ok</html>", {}},
+      {201, "[1,2]", {}},
+      {200, R"({"inserted":"all"})", {}},
+      {200, R"({"inserted":{"daily":"3","sleep":null,"workouts":[1]}})", {}},
+      {200, R"({"inserted":{"daily":18446744073709551616,"sleep":-1e300,"workouts":-2.7}})",
+       {INT64_MAX, INT64_MIN, -2}},
+      {299, R"({"inserted":{"daily":1}})", {1, 0, 0}},
+      {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", {}},  // past the cap
+  };
+  IngestTestServer server;
+  configure(server.baseUrl());
+  for (const auto& c : cases) {
+    server.setAnswer({c.status, c.body});
+    writeConfig({{"token", "t"}, {"apiUrl", server.baseUrl()}}, configFile());
+    EXPECT_EQ(performSync(settings()), c.counts) << c.status << " " << c.body.substr(0, 60);
+    EXPECT_TRUE(readConfig(configFile())->contains("lastSync"));
+  }
+}
+
+TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
+  const std::string long200 = std::string(150, 'a') + "e\xCC\x81" + std::string(49, 'b');
+  const struct {
+    int status;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {429, "slow down", "Rate limited \u2014 try again in a moment."},
+      {500, long200, "Server returned HTTP 500. " + long200.substr(0, 150) + "e\xCC\x81" +
+                         std::string(9, 'b')},
+      {500, "bad \xFF bytes", "Server returned HTTP 500. "},
+      {401, "", "Server returned HTTP 401. "},
+      {302, "moved", "Server returned HTTP 302. moved"},
+      {503, "\x1B]0;owned\x07red", "Server returned HTTP 503. \xEF\xBF\xBD]0;owned\xEF\xBF\xBDred"},
+      {500, std::string(3 << 20, 'x'), "Server returned HTTP 500. " + std::string(160, 'x')},
+  };
+  IngestTestServer server;
+  configure(server.baseUrl());
+  const std::string before = test::readFile(configFile());
+  for (const auto& c : cases) {
+    server.setAnswer({c.status, c.body, "text/plain"});
+    EXPECT_EQ(failure(settings()), c.message) << c.status;
+    EXPECT_EQ(test::readFile(configFile()), before);
+  }
+}
+
+TEST_F(SyncRun, MissingTokenFailsBeforeAnythingElse) {
+  dbPath_ = (home_ / "absent.sqlite").string();  // opening it would give another message
+  const char* const noToken = "No sync token configured. Use Configure Sync Token\u2026 first.";
+  EXPECT_EQ(failure(settings()), noToken);  // no file at all
+  for (const char* text : {R"({"apiUrl":"http://127.0.0.1:1"})", R"({"token":""})",
+                           R"({"token":42})", R"({"token":null})", "[]", "not json"}) {
+    writeConfigText(text);
+    EXPECT_EQ(failure(settings()), noToken) << text;
+    EXPECT_EQ(test::readFile(configFile()), text);
+  }
+}
+
+TEST_F(SyncRun, TokenWithControlCharactersNeverReachesAHeader) {
+  IngestTestServer server;
+  for (const char* token : {"vth_a\r\nX-Evil: 1", "vth_a\n", "vth\x7F"}) {
+    configure(server.baseUrl(), token);
+    const std::string message = failure(settings());
+    EXPECT_NE(message.find("control characters"), std::string::npos) << message;
+    EXPECT_EQ(message.find(token), std::string::npos);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SyncRun, SpacesOnlyTokenIsSentUnchanged) {
+  IngestTestServer server;
+  configure(server.baseUrl(), "   ");
+  performSync(settings());
+  ASSERT_EQ(server.requests().size(), 1u);
+  // HTTP parsers drop trailing white space from a header value, so the server sees this.
+  EXPECT_EQ(server.requests()[0].authorization, "Bearer");
+}
+
+TEST_F(SyncRun, RejectedEndpointsFailBeforeTheDatabaseIsOpened) {
+  dbPath_ = (home_ / "absent.sqlite").string();
+  for (const char* url : {"http://127.0.0.2:9", "http://[::1]:9", "", "http://api.example"}) {
+    configure(url);
+    EXPECT_EQ(failure(settings()), "The API URL must use HTTPS (or localhost).") << url;
+  }
+}
+
+TEST_F(SyncRun, NonStringApiUrlFallsBackToTheDefault) {
+  IngestTestServer server;
+  writeConfig({{"token", "t"}, {"apiUrl", 7}}, configFile());
+  performSync(settings(server.baseUrl() + "/"));
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(SyncRun, LocalhostIsAccepted) {
+  IngestTestServer server;
+  configure("http://localhost:" + std::to_string(server.port()));
+  EXPECT_EQ(performSync(settings()), SyncResult{});
+}
+
+TEST_F(SyncRun, StoreFailurePassesThroughUnchanged) {
+  IngestTestServer server;
+  configure(server.baseUrl());
+  dbPath_ = (home_ / "absent.sqlite").string();
+  EXPECT_EQ(failure(settings()), "No local health database found at " + dbPath_ + ".");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SyncRun, TokenSavedDuringTheUploadSurvivesTheLastSyncWrite) {
+  IngestTestServer server;
+  configure(server.baseUrl(), "old");
+  server.setAnswer({200, R"({"inserted":{"daily":2}})", "application/json", [this] {
+                      auto config = readConfig(configFile());
+                      (*config)["token"] = "new";
+                      writeConfig(*config, configFile());
+                    }});
+  performSync(settings());
+  const auto config = readConfig(configFile());
+  EXPECT_EQ((*config)["token"], "new");
+  EXPECT_EQ((*config)["lastSync"]["inserted"]["daily"], 2);
+}
+
+TEST_F(SyncRun, RefusedConnectionIsATransportError) {
+  configure("http://127.0.0.1:" + std::to_string(test::unusedPort()));
+  const std::string before = test::readFile(configFile());
+  const std::string message = failure(settings());
+  EXPECT_NE(message.find("onnect"), std::string::npos) << message;
+  EXPECT_EQ(test::readFile(configFile()), before);
+}
+
+TEST_F(SyncRun, StalledServerEndsWithinTheBounds) {
+  test::SilentServer silent;
+  configure("http://127.0.0.1:" + std::to_string(silent.port()));
+  // The request's own no-progress time-out comes first.
+  SyncSettings idle = settings();
+  idle.http.idleTimeout = 1s;
+  idle.http.waitLimit = 10s;
+  auto started = std::chrono::steady_clock::now();
+  const std::string timedOut = failure(idle);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(timedOut.find("Server returned HTTP"), std::string::npos) << timedOut;
+
+  // When the wait runs out first, the run reports status 0 and stops the transfer.
+  SyncSettings wait = settings();
+  wait.http.idleTimeout = 30s;
+  wait.http.waitLimit = 500ms;
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failure(wait), "Server returned HTTP 0. ");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+}
+
+TEST_F(SyncRun, LoopbackRequestsNeverGoThroughAProxy) {
+  test::SilentServer proxy;
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ::setenv("http_proxy", proxyUrl.c_str(), 1);
+  ::setenv("HTTPS_PROXY", proxyUrl.c_str(), 1);
+  IngestTestServer server;
+  configure(server.baseUrl());
+  SyncSettings s = settings();
+  s.http.waitLimit = 5s;
+  EXPECT_EQ(performSync(s), SyncResult{});
+  ::unsetenv("http_proxy");
+  ::unsetenv("HTTPS_PROXY");
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(SyncRun, HttpsWithTheTrustedTestAuthority) {
+  const auto& certs = test::testCertificates();
+  IngestTestServer server(test::TlsFiles{certs.certFile, certs.keyFile});
+  server.setAnswer({200, R"({"inserted":{"daily":14,"sleep":13,"workouts":4}})"});
+  configure(server.baseUrl());
+  SyncSettings s = settings();
+  s.http.caFile = certs.caFile;
+  EXPECT_EQ(performSync(s), (SyncResult{14, 13, 4}));
+  EXPECT_EQ(server.requests().at(0).authorization, "Bearer vth_secret");
+}
+
+TEST_F(SyncRun, HttpsWithAnUntrustedCertificateFails) {
+  const auto& certs = test::testCertificates();
+  IngestTestServer server(test::TlsFiles{certs.selfSignedCertFile, certs.selfSignedKeyFile});
+  configure(server.baseUrl());
+  const std::string before = test::readFile(configFile());
+  SyncSettings s = settings();
+  s.http.caFile = certs.caFile;
+  const std::string message = failure(s);
+  EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(test::readFile(configFile()), before);
+}
+
+}  // namespace
+}  // namespace vantorel
