@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/cli_info.h"
 #include "app/one_shot.h"
 #include "config/defaults.h"
 #include "config/system.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
     return vantorel::runOneShot(settings, std::cout, std::cerr);
   }
+  if (const auto status = vantorel::runInfoRequest(argc, argv, std::cout)) return *status;
   std::fprintf(stderr,
                "vantorel-helper: the tray app is not available in this build; "
                "run 'vantorel-helper --sync-once' to sync once.\n");

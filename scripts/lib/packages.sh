@@ -8,6 +8,11 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3
 )
+# scripts/package-check: the .deb's dependency list (dpkg-shlibdeps), installing it, and the
+# validators of the unit files, the .desktop files and the man page.
+PACKAGE_CHECK_PACKAGES=(
+  dpkg-dev apt systemd desktop-file-utils groff-base man-db gzip
+)
 
 # ensure_packages NAME...: installs the packages that are not installed yet.
 ensure_packages() {

@@ -1,0 +1,44 @@
+// The texts of --version and --help.
+#include "app/cli_info.h"
+
+#include <ostream>
+
+#include "app/one_shot.h"
+#include "config/build_info.h"
+
+namespace vantorel {
+
+std::string versionText() { return std::string("vantorel-helper ") + build::kAppVersion + "\n"; }
+
+std::string helpText() {
+  return "Usage: vantorel-helper [--sync-once | --print-payload | --version | --help]\n"
+         "\n"
+         "Uploads daily, sleep and workout summaries of the last 14 days from the\n"
+         "recorder app's local database to the Vantorel service.\n"
+         "\n"
+         "Without an option it starts the tray app, which syncs at launch and every\n"
+         "15 minutes.\n"
+         "\n"
+         "  --sync-once      sync once; print \"Synced: daily D, sleep S, workouts W\" and\n"
+         "                   exit 0, or \"Sync failed: REASON\" on standard error and exit 1\n"
+         "  --print-payload  print the document a sync would upload now, and exit\n"
+         "  --version        print the version and exit\n"
+         "  --help           print this help and exit\n"
+         "\n"
+         "Configuration: ~/.config/vantorel/config.json (token, apiUrl, deviceName,\n"
+         "pairedAt, lastSync). VANTOREL_LOCAL_DB_PATH replaces the database path.\n"
+         "See vantorel-helper(1).\n";
+}
+
+std::optional<int> runInfoRequest(int argc, const char* const* argv, std::ostream& out) {
+  if (hasArgument(argc, argv, "--version")) {
+    out << versionText() << std::flush;
+  } else if (hasArgument(argc, argv, "--help")) {
+    out << helpText() << std::flush;
+  } else {
+    return std::nullopt;
+  }
+  return 0;
+}
+
+}  // namespace vantorel

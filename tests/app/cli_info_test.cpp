@@ -1,0 +1,70 @@
+// The built helper's --version and --help: exact matching, standard output, exit status.
+#include <gtest/gtest.h>
+
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ProcessResult;
+
+class CliInfo : public ::testing::Test {
+ protected:
+  // No display variables: should an argument wrongly fall through to the tray app, it
+  // cannot sit there waiting for a session.
+  ProcessResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), test::helperBinary());
+    return test::runProcess(args, {{"HOME", home_.path().string()}}, 20s);
+  }
+
+  test::TempDir home_;
+};
+
+TEST_F(CliInfo, ExactArgumentsPrintTheirTextAndExitZero) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--version"}, "vantorel-helper 0.1.0\n"},
+      {{"first", "--version", "last"}, "vantorel-helper 0.1.0\n"},
+      {{"--help", "--version"}, "vantorel-helper 0.1.0\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = run(c.args);
+    EXPECT_EQ(result.exitCode, 0) << c.args[0];
+    EXPECT_EQ(result.out, c.out) << c.args[0];
+    EXPECT_EQ(result.err, "") << c.args[0];
+  }
+}
+
+TEST_F(CliInfo, HelpNamesEveryModeOnStandardOutput) {
+  const ProcessResult result = run({"x", "--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.rfind("Usage: vantorel-helper ", 0), 0u) << result.out;
+  for (const char* option : {"--sync-once", "--print-payload", "--version", "--help", "config.json",
+                             "VANTOREL_LOCAL_DB_PATH"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(CliInfo, SyncOnceWinsOverBoth) {
+  const ProcessResult result = run({"--version", "--sync-once", "--help"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "Sync failed: No sync token configured. Use Configure Sync Token\u2026 first.\n");
+}
+
+TEST_F(CliInfo, NearMissesAreNotInformational) {
+  const ProcessResult result = run({"--version=1", "-version", "--VERSION", "--version ", "-help",
+                                    "--Help", "--help=all", "-h", "-v", "help"});
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(result.out.find("0.1.0"), std::string::npos);
+  EXPECT_EQ(result.out.find("Usage:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantorel
