@@ -3,15 +3,24 @@
 
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "store/day_calendar.h"
+#include "store/rows.h"
 
 namespace vantorel {
 
-// The `daily` array of the upload document, oldest day first.
+// The rank of a dailyMetric row's device, 0 first: "my-kordo" 0, "my-kordo-vesk" 1, any
+// other deviceId 2. A missing deviceId, or one that is not text, counts as the empty text.
+int devicePriority(const Row& row);
+
+// The `daily` array of the upload document, oldest day first: for each window day whose
+// merged dailyMetric row or raw samples give any of recovery, sleep, resting heart rate,
+// HRV, strain, energy, SpO2 or respiration, one object of exactly 15 keys, absent values
+// as explicit nulls. The highest-priority device's row is a day's base; lower-priority rows
+// only fill its null columns. Reads `db` only; a missing table gives fewer records, never
+// an error.
 nlohmann::json dailyRecords(sqlite3* db, const std::vector<WindowDay>& window);
 
 }  // namespace vantorel

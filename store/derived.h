@@ -1,0 +1,48 @@
+// Resting heart rate and heart-rate variability derived from a day's raw samples.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "store/rows.h"
+
+namespace vantorel {
+
+// Fewest heart-rate samples that give a resting heart rate.
+inline constexpr std::size_t kMinHrSamples = 60;
+// The resting heart rate is this low percentile of the day's samples.
+inline constexpr double kRestingPercentile = 0.05;
+// RR intervals outside [kMinRrMs, kMaxRrMs] are artefacts and break the chain of beats.
+inline constexpr double kMinRrMs = 300.0;
+inline constexpr double kMaxRrMs = 2000.0;
+// Largest gap, in whole seconds, between successive beats that still forms a difference.
+inline constexpr std::int64_t kMaxBeatGapSeconds = 3;
+// Fewest successive differences that give an RMSSD.
+inline constexpr std::size_t kMinRrDifferences = 50;
+
+// The resting heart rate (bpm) of the heart-rate samples with `start` <= ts < `end`: the
+// sample at position n * 0.05 (truncated, clamped to the last) of the n samples in ascending
+// bpm order. nullopt when there are fewer than 60 samples, when the sample there has no
+// numeric bpm, or when the table cannot be read. Runs one query on `db`; never throws.
+std::optional<double> restingHrFromSamples(sqlite3* db, std::int64_t start, std::int64_t end);
+
+// The same derivation over rows already read, which must be in ascending bpm order and
+// carry the column "bpm".
+std::optional<double> restingHrFromRows(const std::vector<Row>& samples);
+
+// The RMSSD (ms) of the RR intervals with `start` <= ts < `end`, taken in ascending ts
+// order: successive accepted beats at most 3 whole seconds apart form a difference, an
+// interval outside 300-2000 ms breaks the chain, a row without numeric ts and rrMs is
+// passed over. nullopt with fewer than 50 differences or when the table cannot be read.
+// Runs one query on `db`; never throws.
+std::optional<double> rmssdFromIntervals(sqlite3* db, std::int64_t start, std::int64_t end);
+
+// The same derivation over rows already read, in ascending ts order, with the columns
+// "ts" and "rrMs". A ts that is not finite or whose whole seconds do not fit int64 is
+// passed over like a missing one.
+std::optional<double> rmssdFromRows(const std::vector<Row>& intervals);
+
+}  // namespace vantorel
