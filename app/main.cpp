@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/one_shot.h"
+#include "app/print_payload.h"
 #include "config/defaults.h"
 #include "config/system.h"
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     const auto settings =
         vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
     return vantorel::runOneShot(settings, std::cout, std::cerr);
+  }
+  if (vantorel::hasArgument(argc, argv, "--print-payload")) {
+    return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
+                                     std::cout, std::cerr);
   }
   std::fprintf(stderr,
                "vantorel-helper: the tray app is not available in this build; "
