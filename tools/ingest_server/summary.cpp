@@ -56,12 +56,13 @@ std::string table(const char* title, const std::vector<json>& records,
     cells.push_back(std::move(line));
   }
   auto row = [&](auto textOf) {
-    out << " ";
+    std::string line = " ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const std::string text = textOf(i);
-      out << " " << text << std::string(widths[i] - text.size(), ' ');
+      line += " " + text + std::string(widths[i] - text.size(), ' ');
     }
-    out << "\n";
+    line.erase(line.find_last_not_of(' ') + 1);
+    out << line << "\n";
   };
   row([&](std::size_t i) { return std::string(columns[i].heading); });
   for (const auto& line : cells) row([&](std::size_t i) { return line[i]; });
