@@ -71,11 +71,12 @@ TEST_F(SamplePayload, DISABLED_EverySectionOfTheSampleDocumentHasRecords) {
   ASSERT_EQ(first.exitCode, 0) << first.err;
   const auto document = nlohmann::json::parse(first.out);
   EXPECT_GE(document["daily"].size(), 12u);
-  EXPECT_GE(document["sleep"].size(), 13u);
+  EXPECT_GE(document["sleep"].size(), 12u);  // last night's may not have ended yet
   EXPECT_GE(document["workouts"].size(), 4u);
-  // The fallback days carry a resting heart rate and an HRV from the samples.
-  for (const auto& day : document["daily"]) {
-    EXPECT_FALSE(day["rhr"].is_null()) << day.dump();
+  // Days without a resting heart rate in any row get one from the samples; today may
+  // have too few samples yet.
+  for (std::size_t i = 0; i + 1 < document["daily"].size(); ++i) {
+    EXPECT_FALSE(document["daily"][i]["rhr"].is_null()) << document["daily"][i].dump();
   }
   EXPECT_EQ(printPayload(makeDatabase("b.sqlite", 1)).out, first.out);
   EXPECT_NE(printPayload(makeDatabase("c.sqlite", 2)).out, first.out);

@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 #include "config/json_util.h"
@@ -104,8 +106,13 @@ void IngestDevServer::installRoutes() {
 
 void IngestDevServer::start() {
   if (listener_.joinable()) return;
-  listener_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running() && listener_.joinable()) {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  listener_ = std::thread([this, ended] {
+    server_->listen_after_bind();
+    ended->store(true);
+  });
+  // A listener that fails at once never runs; do not wait for it then.
+  while (!server_->is_running() && !ended->load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }

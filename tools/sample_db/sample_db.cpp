@@ -228,15 +228,51 @@ void writeRr(PairInserter& out, const SleepPlan& sleep, double from, const Sampl
   }
 }
 
-}  // namespace
+// The plans of `days`; of the first, extra day only its night's sleep is kept.
+std::vector<DayPlan> planDays(const std::vector<WindowDay>& days, std::uint64_t seed) {
+  std::vector<DayPlan> plans;
+  for (const WindowDay& day : days) {
+    const SleepPlan* previous = plans.empty() ? nullptr : &plans.back().sleeps.back();
+    plans.push_back(planDay(day, seed, previous));
+  }
+  if (!plans.empty()) {
+    plans.front().workouts.clear();
+    std::erase_if(plans.front().sleeps, [](const SleepPlan& s) { return s.nap; });
+  }
+  return plans;
+}
 
-SampleCounts writeSampleDatabase(const SampleOptions& options, const std::string& outPath) {
+void writeDays(sqlite3* db, const std::vector<DayPlan>& plans, const SampleOptions& options,
+               SampleCounts& counts) {
+  PairInserter hr(db, "hrSample", false);
+  PairInserter rr(db, "rrInterval", true);
+  const double from = plans.size() > 1 ? static_cast<double>(plans[1].day.start) : options.now;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const DayPlan& plan = plans[i];
+    writeSessions(db, plan, options.now, counts);
+    for (const SleepPlan& sleep : plan.sleeps) {
+      if (!sleep.nap) writeRr(rr, sleep, from, options);
+    }
+    if (i == 0) continue;  // the extra day only lends its night
+    writeDailyRows(db, plan, counts);
+    std::vector<SleepPlan> sleeps = plans[i - 1].sleeps;
+    sleeps.insert(sleeps.end(), plan.sleeps.begin(), plan.sleeps.end());
+    writeHeartRate(hr, plan, sleeps, options);
+  }
+  hr.flush();
+  rr.flush();
+  counts.hrSample = hr.count();
+  counts.rrInterval = rr.count();
+}
+
+// Writes everything into `partial` and renames it to `outPath` once complete.
+SampleCounts writeDatabase(const SampleOptions& options, const std::string& partial,
+                           const std::string& outPath) {
   const DayCalendar calendar(options.timezoneId);
   // One day more than asked: its night's sleep reaches into the first day.
-  const std::vector<WindowDay> days = lastDays(calendar, options.now, options.days + 1);
-  const std::string partial = outPath + ".partial";
+  const std::vector<DayPlan> plans =
+      planDays(lastDays(calendar, options.now, options.days + 1), options.seed);
   std::filesystem::remove(partial);
-
   SampleCounts counts;
   {
     sqlite3* raw = nullptr;
@@ -247,44 +283,29 @@ SampleCounts writeSampleDatabase(const SampleOptions& options, const std::string
     exec(raw, kBulkPragmas);
     exec(raw, "BEGIN");
     exec(raw, kSchema);
-    {
-      PairInserter hr(raw, "hrSample", false);
-      PairInserter rr(raw, "rrInterval", true);
-      std::vector<DayPlan> plans;
-      for (std::size_t i = 0; i < days.size(); ++i) {
-        const SleepPlan* previous = plans.empty() ? nullptr : &plans.back().sleeps.back();
-        plans.push_back(planDay(days[i], options.seed, previous));
-      }
-      // Of the extra day only its night's sleep is recorded.
-      plans.front().workouts.clear();
-      std::erase_if(plans.front().sleeps, [](const SleepPlan& s) { return s.nap; });
-      const double from = days.size() > 1 ? static_cast<double>(days[1].start) : options.now;
-      for (std::size_t i = 0; i < plans.size(); ++i) {
-        const DayPlan& plan = plans[i];
-        writeSessions(raw, plan, options.now, counts);
-        for (const SleepPlan& sleep : plan.sleeps) {
-          if (!sleep.nap) writeRr(rr, sleep, from, options);
-        }
-        if (i == 0) continue;
-        writeDailyRows(raw, plan, counts);
-        std::vector<SleepPlan> sleeps = plans[i - 1].sleeps;
-        sleeps.insert(sleeps.end(), plan.sleeps.begin(), plan.sleeps.end());
-        writeHeartRate(hr, plan, sleeps, options);
-      }
-      hr.flush();
-      rr.flush();
-      counts.hrSample = hr.count();
-      counts.rrInterval = rr.count();
-    }
+    writeDays(raw, plans, options, counts);
     if (options.index) {
       exec(raw,
            "CREATE INDEX hrSample_ts ON hrSample(ts);"
            "CREATE INDEX rrInterval_ts ON rrInterval(ts);");
     }
     exec(raw, "COMMIT");
-  }
+  }  // closed before the rename
   std::filesystem::rename(partial, outPath);
   return counts;
+}
+
+}  // namespace
+
+SampleCounts writeSampleDatabase(const SampleOptions& options, const std::string& outPath) {
+  const std::string partial = outPath + ".partial";
+  try {
+    return writeDatabase(options, partial, outPath);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw;
+  }
 }
 
 }  // namespace vantorel::sample
