@@ -3,8 +3,6 @@
 #include <httplib.h>
 #include <signal.h>
 
-#include <regex>
-
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/background_process.h"
@@ -55,11 +53,12 @@ TEST(DevServerBinary, PrintsItsPortStoresUploadsAndStopsOnSigterm) {
       {INGEST_DEV_SERVER_BINARY, "--port", "0", "--token", "t0k3n", "--db", db});
   const auto line = server.readLine(10s);
   ASSERT_TRUE(line);
-  std::smatch match;
-  ASSERT_TRUE(
-      std::regex_match(*line, match, std::regex("listening on http://127\\.0\\.0\\.1:(\\d+)")))
-      << *line;
-  const int port = std::stoi(match[1]);
+  const std::string prefix = "listening on http://127.0.0.1:";
+  ASSERT_EQ(line->rfind(prefix, 0), 0u) << *line;
+  const std::string portText = line->substr(prefix.size());
+  ASSERT_FALSE(portText.empty());
+  ASSERT_EQ(portText.find_first_not_of("0123456789"), std::string::npos) << *line;
+  const int port = std::stoi(portText);
 
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(10);
