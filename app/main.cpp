@@ -6,6 +6,7 @@
 
 #include "app/cli_info.h"
 #include "app/one_shot.h"
+#include "app/print_payload.h"
 #include "config/defaults.h"
 #include "config/system.h"
 
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     const auto settings =
         vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
     return vantorel::runOneShot(settings, std::cout, std::cerr);
+  }
+  if (vantorel::hasArgument(argc, argv, "--print-payload")) {
+    return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
+                                     std::cout, std::cerr);
   }
   if (const auto status = vantorel::runInfoRequest(argc, argv, std::cout)) return *status;
   std::fprintf(stderr,
