@@ -16,6 +16,7 @@ QLabel* textLabel(const std::string& text, bool bold) {
   auto* label = new QLabel(QString::fromStdString(text));
   label->setTextFormat(Qt::PlainText);  // server texts are never markup
   label->setWordWrap(true);
+  label->setMinimumWidth(360);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (bold) {
     QFont font = label->font();
