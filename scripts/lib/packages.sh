@@ -8,6 +8,15 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3
 )
+# Building the tray app: Qt 6 Widgets (with its GL headers), xcb for the tray check, and the
+# renderer of the icon's PNG sizes.
+GUI_PACKAGES=(
+  qt6-base-dev libgl-dev libxcb1-dev librsvg2-bin
+)
+# Testing the tray app: a font, a virtual X display, an XEmbed tray and xdotool.
+GUI_TEST_PACKAGES=(
+  fonts-dejavu-core xvfb trayer xdotool
+)
 
 # ensure_packages NAME...: installs the packages that are not installed yet.
 ensure_packages() {
