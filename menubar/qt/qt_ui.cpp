@@ -53,10 +53,13 @@ QIcon trayIconImage() {
 }
 
 QtStatusItem::QtStatusItem() {
+#ifndef __APPLE__
+  // The context click opens the menu by itself; a plain click opens the same menu. (The
+  // macOS menu bar opens it on every click already.)
   QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](auto reason) {
-    // The context click opens the menu by itself; a plain click opens the same menu.
     if (reason == QSystemTrayIcon::Trigger && menu_) menu_->menu().popup(QCursor::pos());
   });
+#endif
 }
 
 void QtStatusItem::setImage(const std::string& accessibilityDescription) {
