@@ -1,5 +1,5 @@
 # Debian packages the project needs, and a function that installs the missing ones.
-# Sourced by scripts/test and scripts/demo.
+# Sourced by scripts/test, scripts/fuzz and scripts/demo.
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -7,6 +7,10 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3
+)
+# clang and its runtime libraries (libFuzzer, ASan, UBSan), for scripts/fuzz.
+FUZZ_PACKAGES=(
+  clang libclang-rt-14-dev
 )
 
 # ensure_packages NAME...: installs the packages that are not installed yet.
