@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Whatever the standard parser takes as an object within the depth limit is read whole.
   const auto reference = nlohmann::json::parse(text, nullptr, false);
-  const bool readable = !reference.is_discarded() && reference.is_object() &&
-                        depth(reference) <= kMaxJsonDepth;
+  const bool readable =
+      !reference.is_discarded() && reference.is_object() && depth(reference) <= kMaxJsonDepth;
   if (readable != config.has_value()) fail("readConfig disagrees with the JSON parser");
   if (!config) return 0;
   if (*config != reference) fail("readConfig changed the value");

@@ -20,11 +20,21 @@ constexpr std::int64_t kDay = 86400;
 
 double specialReal(FuzzedDataProvider& in) {
   using limits = std::numeric_limits<double>;
-  const double values[] = {limits::infinity(), -limits::infinity(), limits::quiet_NaN(),
-                           limits::max(),      -limits::max(),      limits::denorm_min(),
-                           -0.0,               9223372036854775808.0, -9223372036854775809.0,
-                           0.5,                -0.5,                2.5,
-                           1e19,               10.0,                -10.000001};
+  const double values[] = {limits::infinity(),
+                           -limits::infinity(),
+                           limits::quiet_NaN(),
+                           limits::max(),
+                           -limits::max(),
+                           limits::denorm_min(),
+                           -0.0,
+                           9223372036854775808.0,
+                           -9223372036854775809.0,
+                           0.5,
+                           -0.5,
+                           2.5,
+                           1e19,
+                           10.0,
+                           -10.000001};
   return values[in.ConsumeIntegralInRange<std::size_t>(0, std::size(values) - 1)];
 }
 

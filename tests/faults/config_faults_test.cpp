@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 
 // The n-th dictionary a writer stores; its size varies so that a torn write would show.
 ConfigDictionary generation(int n) {
-  return {{"token", "vth_gen"}, {"n", n}, {"pad", std::string(static_cast<std::size_t>(n % 64) * 97, 'p')}};
+  return {{"token", "vth_gen"},
+          {"n", n},
+          {"pad", std::string(static_cast<std::size_t>(n % 64) * 97, 'p')}};
 }
 
 bool isSomeGeneration(const ConfigDictionary& config) {
@@ -103,7 +105,8 @@ TEST(ConfigDiskFull, OldFileStaysAndTheSyncStillSucceeds) {
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(test::readFile(sandbox.configFile()), before);
   ::setrlimit(RLIMIT_FSIZE, &saved);
-  for (const auto& entry : std::filesystem::directory_iterator(sandbox.configFile().parent_path())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(sandbox.configFile().parent_path())) {
     const auto name = entry.path().filename();
     EXPECT_TRUE(name == "config.json" || name == "filler") << "left behind: " << name;
   }
@@ -138,7 +141,8 @@ TEST(ConfigFaults, DirectoryInPlaceOfTheFile) {
   EXPECT_FALSE(readConfig(sandbox.configFile()));
   EXPECT_ANY_THROW(writeConfig({{"token", "t"}}, sandbox.configFile()));
   EXPECT_TRUE(std::filesystem::is_directory(sandbox.configFile() / "inner"));
-  for (const auto& entry : std::filesystem::directory_iterator(sandbox.configFile().parent_path())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(sandbox.configFile().parent_path())) {
     EXPECT_EQ(entry.path().filename(), "config.json") << "left behind";
   }
   EXPECT_EQ(test::SyncSandbox::failure(sandbox.settings()),

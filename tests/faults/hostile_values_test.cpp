@@ -21,15 +21,15 @@ std::vector<std::vector<AnyCell>> baselineRows() {
   const std::string today = DayCalendar("Europe/Berlin").dayText(kNow - kDay);
   auto n = [](std::int64_t v) { return AnyCell::of(v); };
   return {
-      {AnyCell::text("my-kordo"), AnyCell::text(today), n(420), n(91), n(80), n(90), n(250),
-       n(52), n(61), n(66), AnyCell::of(12.5), n(97), AnyCell::of(0.4), AnyCell::of(15.2),
-       n(8000), n(400)},
+      {AnyCell::text("my-kordo"), AnyCell::text(today), n(420), n(91), n(80), n(90), n(250), n(52),
+       n(61), n(66), AnyCell::of(12.5), n(97), AnyCell::of(0.4), AnyCell::of(15.2), n(8000),
+       n(400)},
       {n(now - kDay), n(55)},
       {n(now - kDay), n(820)},
       {n(now - 2 * kDay), n(now - 2 * kDay + 8 * 3600), n(92), n(50), n(60),
        AnyCell::text(R"({"deep":80,"light":250,"rem":90,"awake":20})")},
-      {n(now - 3 * kDay), n(now - 3 * kDay + 3600), AnyCell::text("Run"), n(400), n(140),
-       n(180), AnyCell::of(12.5), n(5000)},
+      {n(now - 3 * kDay), n(now - 3 * kDay + 3600), AnyCell::text("Run"), n(400), n(140), n(180),
+       AnyCell::of(12.5), n(5000)},
   };
 }
 

@@ -100,7 +100,9 @@ TEST_F(NetworkFaults, BrokenPeersEndWithinTheirBounds) {
          }
        },
        5s, 10s,
-       [](const std::string& m) { return m == "Server returned HTTP 500. " + std::string(160, 'x'); },
+       [](const std::string& m) {
+         return m == "Server returned HTTP 500. " + std::string(160, 'x');
+       },
        5s},
       {"answers garbage",
        [](ScriptedConnection& c) {

@@ -39,9 +39,9 @@ const KeySet& dailyKeys() {
 
 const KeySet& sleepKeys() {
   static const KeySet keys = {
-      {"id", Kind::Text},          {"night", Kind::Text},         {"start", Kind::Text},
-      {"end", Kind::Text},         {"totalMin", Kind::Integer},   {"efficiency", Kind::Integer},
-      {"deepMin", Kind::Integer},  {"remMin", Kind::Integer},     {"lightMin", Kind::Integer},
+      {"id", Kind::Text},          {"night", Kind::Text},        {"start", Kind::Text},
+      {"end", Kind::Text},         {"totalMin", Kind::Integer},  {"efficiency", Kind::Integer},
+      {"deepMin", Kind::Integer},  {"remMin", Kind::Integer},    {"lightMin", Kind::Integer},
       {"awakeMin", Kind::Integer}, {"rhr", Kind::IntegerOrNull}, {"hrv", Kind::IntegerOrNull},
   };
   return keys;

@@ -1,9 +1,8 @@
 // What every upload document must satisfy, whatever the database held; shared by tests and fuzzers.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace vantorel::test {
 

@@ -13,6 +13,7 @@ int openFdCount();
 // Waits up to `timeout` until both counts are back at most at the given values, since a
 // loopback server in this process closes its side of a connection a moment later.
 // Returns true when they are.
-bool countsSettle(int threads, int fds, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+bool countsSettle(int threads, int fds,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
 }  // namespace vantorel::test

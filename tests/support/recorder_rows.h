@@ -1,4 +1,5 @@
-// Rows of any cell kind in the recorder's tables, and the hostile cell values tests and fuzzers use.
+// Rows of any cell kind in the recorder's tables, and the hostile cell values tests and fuzzers
+// use.
 #pragma once
 
 #include <sqlite3.h>

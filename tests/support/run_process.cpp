@@ -19,7 +19,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return result;
   std::vector<std::string> envText;
   // PATH, and the sanitizer settings so that a sanitized child reports like its parent.
-  for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+  for (const char* name :
+       {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
     const char* value = std::getenv(name);
     if (value && environment.find(name) == environment.end()) {
       envText.push_back(std::string(name) + "=" + value);

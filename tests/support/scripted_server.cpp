@@ -118,8 +118,9 @@ void ScriptedServer::serve() {
 }
 
 std::string responseHead(int status, std::size_t contentLength, const std::string& extraHeaders) {
-  return "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " +
-         std::to_string(contentLength) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n";
+  return "HTTP/1.1 " + std::to_string(status) +
+         " Scripted\r\nContent-Length: " + std::to_string(contentLength) +
+         "\r\nConnection: close\r\n" + extraHeaders + "\r\n";
 }
 
 }  // namespace vantorel::test

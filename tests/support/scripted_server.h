@@ -14,7 +14,8 @@ namespace vantorel::test {
 // has gone or the server is stopping, so a script ends promptly.
 class ScriptedConnection {
  public:
-  ScriptedConnection(int fd, const std::function<bool()>& stopping) : fd_(fd), stopping_(stopping) {}
+  ScriptedConnection(int fd, const std::function<bool()>& stopping)
+      : fd_(fd), stopping_(stopping) {}
   // Reads until the end of the request headers and, with Content-Length, the whole body.
   bool readRequest();
   const std::string& request() const { return request_; }
@@ -57,13 +58,14 @@ class ScriptedServer {
   int port_ = 0;
   std::atomic<int> connections_{0};
   std::mutex mutex_;
-  bool stopping_ = false;                         // guarded by mutex_
+  bool stopping_ = false;                           // guarded by mutex_
   std::chrono::steady_clock::time_point deadline_;  // guarded by mutex_
   std::function<bool()> stoppingCheck_;
   std::thread thread_;
 };
 
 // An HTTP/1.1 response head with Content-Length and Connection: close.
-std::string responseHead(int status, std::size_t contentLength, const std::string& extraHeaders = "");
+std::string responseHead(int status, std::size_t contentLength,
+                         const std::string& extraHeaders = "");
 
 }  // namespace vantorel::test
