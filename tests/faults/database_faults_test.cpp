@@ -70,6 +70,13 @@ void fillRecorder(test::SqliteFixture& db, int rows) {
   db.exec("COMMIT;");
 }
 
+// A recorder database in journal `mode` (WAL or DELETE) with `rows` rows, closed again.
+void makeRecorder(const std::filesystem::path& file, const std::string& mode, int rows) {
+  test::SqliteFixture db(file);
+  db.exec("PRAGMA journal_mode=" + mode + ";");
+  fillRecorder(db, rows);
+}
+
 // A child process that holds a write on `file` until it is killed. `sql` runs first; the
 // parent continues once it has.
 class WriterProcess {
@@ -117,11 +124,7 @@ TEST(DatabaseFaults, ConcurrentWriterInWalAndRollbackModes) {
   for (const char* mode : {"WAL", "DELETE"}) {
     SCOPED_TRACE(mode);
     test::TempDir dir;
-    {
-      test::SqliteFixture db(dir / "kordo.sqlite");
-      db.exec(std::string("PRAGMA journal_mode=") + mode + ";");
-      fillRecorder(db, 50);
-    }
+    makeRecorder(dir / "kordo.sqlite", mode, 50);
     WriterProcess writer(dir / "kordo.sqlite", "SELECT 1;", /*loop=*/true);
     const auto until = std::chrono::steady_clock::now() + 1500ms;
     int runs = 0;
@@ -137,11 +140,7 @@ TEST(DatabaseFaults, WriteLockHeldPastTheBusyTimeout) {
   for (const char* mode : {"DELETE", "WAL"}) {
     SCOPED_TRACE(mode);
     test::TempDir dir;
-    {
-      test::SqliteFixture db(dir / "kordo.sqlite");
-      db.exec(std::string("PRAGMA journal_mode=") + mode + ";");
-      fillRecorder(db, 20);
-    }
+    makeRecorder(dir / "kordo.sqlite", mode, 20);
     // An exclusive lock shuts readers out of a rollback-journal database; WAL readers go on.
     WriterProcess writer(dir / "kordo.sqlite",
                          "BEGIN EXCLUSIVE; INSERT INTO hrSample VALUES (1, 1);", /*loop=*/false);
@@ -162,11 +161,7 @@ TEST(DatabaseFaults, RunsChangeNothingBesideTheDatabase) {
   for (const char* mode : {"DELETE", "WAL"}) {
     SCOPED_TRACE(mode);
     test::TempDir dir;
-    {
-      test::SqliteFixture db(dir / "kordo.sqlite");
-      db.exec(std::string("PRAGMA journal_mode=") + mode + ";");
-      fillRecorder(db, 30);
-    }
+    makeRecorder(dir / "kordo.sqlite", mode, 30);
     const DirectoryState before = stateOf(dir.path());
     std::this_thread::sleep_for(20ms);  // a write now would show in the time stamps
     expectWholeEmptyDocument(payloadOf(dir / "kordo.sqlite"));
