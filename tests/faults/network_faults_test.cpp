@@ -28,7 +28,7 @@ class NetworkFaults : public ::testing::Test {
   // Runs once against the configured endpoint and checks what every failed run must leave.
   Outcome failedRun(const SyncSettings& settings) {
     const std::string before = test::readFile(sandbox_.configFile());
-    const int threads = test::threadCount();
+    const int threads = test::settledThreadCount();
     const int fds = test::openFdCount();
     const auto started = std::chrono::steady_clock::now();
     Outcome outcome{test::SyncSandbox::failure(settings), {}};

@@ -24,6 +24,23 @@ int entries(const char* dir) {
 int threadCount() { return entries("/proc/self/task"); }
 int openFdCount() { return entries("/proc/self/fd"); }
 
+int settledThreadCount(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  int count = threadCount();
+  auto since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const int now = threadCount();
+    if (now != count) {
+      count = now;
+      since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(250)) {
+      break;
+    }
+  }
+  return count;
+}
+
 bool countsSettle(int threads, int fds, std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (true) {
