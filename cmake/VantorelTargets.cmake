@@ -1,4 +1,4 @@
-# Per-target compiler settings: warnings, optional -Werror and sanitizers.
+# Per-target compiler settings: warnings, optional -Werror, sanitizers and fuzzing coverage.
 function(vantorel_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(VANTOREL_WERROR)
@@ -11,5 +11,10 @@ function(vantorel_target_settings target)
       target_compile_options(${target} PRIVATE -fsanitize=float-cast-overflow -fno-sanitize-recover=all)
       target_link_options(${target} PRIVATE -fsanitize=float-cast-overflow)
     endif()
+  endif()
+  if(VANTOREL_FUZZ)
+    # Coverage for libFuzzer in every target; only the fuzz targets link its main.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()

@@ -28,6 +28,30 @@ LocalStore::LocalStore(StoreOptions options)
       calendar_(timezone_),
       now_(std::move(options.now)) {}
 
+namespace {
+
+// One read transaction for all sections, so that they read one snapshot of a database that
+// the recorder may be writing meanwhile.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(sqlite3* db) : db_(db) {
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    // The first read takes the snapshot, waiting up to the busy timeout for a writer. When
+    // even that wait failed, every later query would wait as long again for nothing.
+    const int rc =
+        sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xFF) == SQLITE_BUSY) sqlite3_busy_timeout(db_, 0);
+  }
+  ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
+}  // namespace
+
 nlohmann::json LocalStore::payload() const {
   DatabaseHandle db = openReadOnly(dbPath_);
   const std::vector<WindowDay> days = calendar_.window(now_());
@@ -37,6 +61,7 @@ nlohmann::json LocalStore::payload() const {
                              {"timezone", timezone_}};
   if (days.empty()) return document;
   const std::int64_t windowStart = days.front().start;
+  const ReadSnapshot snapshot(db.get());
   document["daily"] = dailyRecords(db.get(), days);
   document["sleep"] = sleepRecords(db.get(), windowStart, calendar_);
   document["workouts"] = workoutRecords(db.get(), windowStart);

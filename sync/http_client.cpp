@@ -2,6 +2,9 @@
 #include "sync/http_client.h"
 
 #include <curl/curl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "config/unicode.h"
 
@@ -21,12 +24,36 @@ struct TransferState {
   bool truncated = false;
   std::size_t maxBody = 0;
   CompletionRecord* record = nullptr;
+  curl_socket_t socket = CURL_SOCKET_BAD;  // the connection's socket while it is open
   std::chrono::steady_clock::duration idleTimeout{};
   std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
   curl_off_t lastDown = 0;
   curl_off_t lastUp = 0;
+  std::uint64_t lastSocketBytes = 0;
   bool timedOut = false;
 };
+
+// Bytes received or acknowledged on the transfer's socket so far, response headers and TLS
+// records included; 0 while there is no socket or the kernel does not tell.
+std::uint64_t socketBytes(curl_socket_t fd) {
+  if (fd == CURL_SOCKET_BAD) return 0;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return 0;
+  return info.tcpi_bytes_received + info.tcpi_bytes_acked;
+}
+
+// libcurl hands over each socket it opens and closes, so the progress check can read it.
+int onSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
+  static_cast<TransferState*>(user)->socket = fd;
+  return CURL_SOCKOPT_OK;
+}
+
+int onSocketClosing(void* user, curl_socket_t fd) {
+  auto* state = static_cast<TransferState*>(user);
+  if (state->socket == fd) state->socket = CURL_SOCKET_BAD;
+  return ::close(fd);
+}
 
 constexpr const char* kTimedOut = "The request timed out.";
 
@@ -51,9 +78,13 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
   auto* state = static_cast<TransferState*>(user);
   if (state->record->abort.load()) return 1;
   const auto now = std::chrono::steady_clock::now();
-  if (down != state->lastDown || up != state->lastUp) {
+  // libcurl counts body bytes only; the socket's counters also see a head that arrives
+  // slowly, which is progress too.
+  const std::uint64_t onSocket = socketBytes(state->socket);
+  if (down != state->lastDown || up != state->lastUp || onSocket != state->lastSocketBytes) {
     state->lastDown = down;
     state->lastUp = up;
+    state->lastSocketBytes = onSocket;
     state->lastProgress = now;
   } else if (now - state->lastProgress >= state->idleTimeout) {
     // No byte moved either way for the whole idle time-out.
@@ -95,6 +126,10 @@ void runTransfer(const HttpRequest& request, const HttpOptions& options,
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &state);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
+    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &state);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.idleTimeout.count()));
     if (request.bypassProxy) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");

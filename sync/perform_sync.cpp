@@ -31,6 +31,17 @@ std::string bodyText(const std::optional<std::string>& body, bool truncated) {
   return isValidUtf8(text) ? text : std::string();
 }
 
+// `text` with every occurrence of the token replaced: a server or proxy that echoes the
+// request back (error pages often do) must not put the token on the screen.
+std::string withoutToken(std::string text, const std::string& token) {
+  static const std::string kPlaceholder = "[sync token]";
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + kPlaceholder.size())) {
+    text.replace(at, token.size(), kPlaceholder);
+  }
+  return text;
+}
+
 // Replaces only `lastSync` in the configuration as it is now, so that a token saved while
 // the upload was in flight survives. A failed write does not change the run's outcome.
 void recordLastSync(const std::filesystem::path& configFile, const SyncResult& counts) {
@@ -114,8 +125,9 @@ SyncResult performSync(const SyncSettings& settings) {
     answer = record->snapshot();
   }  // the transfer is stopped here if it is still running
 
-  if (answer.transportError) throw SyncError(*answer.transportError);
+  if (answer.transportError) throw SyncError(withoutToken(*answer.transportError, token));
   if (answer.status < 200 || answer.status > 299) {
+    if (answer.body) answer.body = withoutToken(*answer.body, token);
     throw SyncError(statusMessage(answer.status, answer.body, answer.bodyTruncated));
   }
   const SyncResult counts = countsFromAnswer(answer.body, answer.bodyTruncated);

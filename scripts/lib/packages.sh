@@ -1,5 +1,5 @@
 # Debian packages the project needs, and a function that installs the missing ones.
-# Sourced by scripts/test and scripts/demo.
+# Sourced by scripts/test, scripts/fuzz and scripts/demo.
 
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -23,6 +23,10 @@ BUILD_PACKAGES+=("${GUI_PACKAGES[@]}")
 # Testing the tray app: a font, a virtual X display, an XEmbed tray and xdotool.
 GUI_TEST_PACKAGES=(
   fonts-dejavu-core xvfb trayer xdotool
+)
+# clang and its runtime libraries (libFuzzer, ASan, UBSan), for scripts/fuzz.
+FUZZ_PACKAGES=(
+  clang libclang-rt-14-dev
 )
 
 # ensure_packages NAME...: installs the packages that are not installed yet.

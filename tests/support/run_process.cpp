@@ -18,9 +18,13 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return result;
   std::vector<std::string> envText;
-  const char* path = std::getenv("PATH");
-  if (environment.find("PATH") == environment.end() && path) {
-    envText.push_back(std::string("PATH=") + path);
+  // PATH, and the sanitizer settings so that a sanitized child reports like its parent.
+  for (const char* name :
+       {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    if (value && environment.find(name) == environment.end()) {
+      envText.push_back(std::string(name) + "=" + value);
+    }
   }
   for (const auto& [key, value] : environment) envText.push_back(key + "=" + value);
   std::vector<char*> args, env;

@@ -15,8 +15,8 @@ struct ProcessResult {
   std::chrono::milliseconds elapsed{0};
 };
 
-// Runs `argv` with exactly `environment` (plus PATH) and waits at most `timeout`, after
-// which the process is killed.
+// Runs `argv` with exactly `environment` (plus PATH and the sanitizer options) and waits
+// at most `timeout`, after which the process is killed.
 ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& environment,
                          std::chrono::seconds timeout = std::chrono::seconds(60));

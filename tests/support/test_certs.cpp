@@ -33,8 +33,18 @@ const TestCertificates& testCertificates() {
         "/server.ext");
     run("openssl req -x509" + key + " -keyout " + d + "/self.key -out " + d +
         "/self.pem -days 3 -subj '/CN=127.0.0.1' -addext subjectAltName=IP:127.0.0.1");
-    return TestCertificates{d + "/ca.pem", d + "/server.pem", d + "/server.key",
-                            d + "/self.pem", d + "/self.key"};
+    // A negative validity ends the certificate a day before it was made: expired, with no
+    // clock faked.
+    run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
+        "/ca.key -CAcreateserial -out " + d + "/expired.pem -days -1 -extfile " + d +
+        "/server.ext");
+    writeFile(dir / "wrong.ext",
+              "basicConstraints=CA:FALSE\nsubjectAltName=DNS:other.invalid,IP:127.0.0.2\n");
+    run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
+        "/ca.key -CAcreateserial -out " + d + "/wrong.pem -days 3 -extfile " + d + "/wrong.ext");
+    return TestCertificates{d + "/ca.pem",   d + "/server.pem",  d + "/server.key",
+                            d + "/self.pem", d + "/self.key",    d + "/expired.pem",
+                            d + "/wrong.pem"};
   }();
   return certs;
 }

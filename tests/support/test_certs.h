@@ -1,4 +1,5 @@
-// A throw-away certificate authority and a server certificate for 127.0.0.1 and localhost.
+// A throw-away certificate authority, a server certificate for 127.0.0.1 and localhost, and
+// the faulty certificates a client must refuse.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ struct TestCertificates {
   std::string keyFile;     // its private key
   std::string selfSignedCertFile;  // a certificate no CA vouches for
   std::string selfSignedKeyFile;
+  std::string expiredCertFile;    // signed by the test CA, for 127.0.0.1, expired; keyFile
+  std::string wrongHostCertFile;  // signed by the test CA for another host only; keyFile
 };
 
 // Made once per test process with the openssl command, in a directory removed at exit.

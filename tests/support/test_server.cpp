@@ -44,6 +44,7 @@ IngestTestServer::IngestTestServer(std::optional<TlsFiles> tls, std::chrono::sec
     }
     if (answer.onRequest) answer.onRequest();
     response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
     if (!answer.body.empty()) response.set_content(answer.body, answer.contentType.c_str());
     std::lock_guard lock(mutex_);
     requests_.push_back({request.method, request.path, request.get_header_value("Authorization"),

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -26,18 +27,21 @@ struct RecordedRequest {
 };
 
 struct ServerAnswer {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
   ServerAnswer(int status = 200,
                std::string body = R"({"inserted":{"daily":0,"sleep":0,"workouts":0}})",
                std::string contentType = "application/json",
-               std::function<void()> onRequest = {})
+               std::function<void()> onRequest = {}, Headers headers = {})
       : status(status),
         body(std::move(body)),
         contentType(std::move(contentType)),
-        onRequest(std::move(onRequest)) {}
+        onRequest(std::move(onRequest)),
+        headers(std::move(headers)) {}
   int status;
   std::string body;
   std::string contentType;
   std::function<void()> onRequest;  // runs in the server before it answers
+  Headers headers;                  // extra response headers, e.g. Location
 };
 
 struct TlsFiles {

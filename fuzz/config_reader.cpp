@@ -1,0 +1,58 @@
+// Fuzz target: readConfig on a file holding the input, then writeConfig of what it read.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "config/config.h"
+#include "config/json_util.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+unsigned mode(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Nesting depth of a parsed value, which is shallow here (the reader limits it).
+int depth(const nlohmann::json& value) {
+  if (!value.is_structured()) return 0;
+  int deepest = 0;
+  for (const auto& child : value) deepest = std::max(deepest, depth(child));
+  return deepest + 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vantorel;
+  using fuzz::fail;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const auto input = fuzz::scratchDirectory() / "input.json";
+  {
+    std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  const auto config = readConfig(input);
+
+  // Whatever the standard parser takes as an object within the depth limit is read whole.
+  const auto reference = nlohmann::json::parse(text, nullptr, false);
+  const bool readable =
+      !reference.is_discarded() && reference.is_object() && depth(reference) <= kMaxJsonDepth;
+  if (readable != config.has_value()) fail("readConfig disagrees with the JSON parser");
+  if (!config) return 0;
+  if (*config != reference) fail("readConfig changed the value");
+
+  const auto file = fuzz::scratchDirectory() / "home" / ".config" / "vantorel" / "config.json";
+  try {
+    writeConfig(*config, file);
+  } catch (const std::exception& error) {
+    fail(std::string("writeConfig threw: ") + error.what());
+  }
+  const auto reread = readConfig(file);
+  if (!reread) fail("a written configuration does not read back");
+  // Non-finite numbers have no JSON form and come back as null; compare the texts.
+  if (dumpCompact(*reread) != dumpCompact(*config)) fail("the configuration changed in a write");
+  if (mode(file) != 0600 || mode(file.parent_path()) != 0700) fail("wrong permissions");
+  return 0;
+}

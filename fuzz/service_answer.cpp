@@ -1,0 +1,39 @@
+// Fuzz target: the handling of a service answer (status and body).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "config/unicode.h"
+#include "fuzz/fuzz_support.h"
+#include "sync/perform_sync.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vantorel;
+  using fuzz::fail;
+  FuzzedDataProvider in(data, size);
+  const auto status = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int64_t>(0, 999)
+                                       : in.ConsumeIntegral<std::int64_t>();
+  const bool present = in.ConsumeBool();
+  const bool truncated = in.ConsumeBool();
+  const std::optional<std::string> body =
+      present ? std::optional(in.ConsumeRemainingBytesAsString()) : std::nullopt;
+
+  const SyncResult counts = countsFromAnswer(body, truncated);
+  if ((!body || truncated) && !(counts == SyncResult{})) fail("counts from an unusable body");
+
+  const std::string message = statusMessage(status, body, truncated);
+  if (status == 429) {
+    if (message != "Rate limited \u2014 try again in a moment.") fail("wrong rate-limit text");
+    return 0;
+  }
+  const std::string prefix = "Server returned HTTP " + std::to_string(status) + ". ";
+  if (message.rfind(prefix, 0) != 0) fail("message lacks its prefix: " + message);
+  if (!isValidUtf8(message)) fail("message is not valid UTF-8");
+  if (hasControlCharacters(message)) fail("message holds a control character");
+  const std::string excerpt = message.substr(prefix.size());
+  if (firstGraphemes(excerpt, 160) != excerpt) fail("excerpt longer than 160 characters");
+  // A clean, complete body is quoted as it stands, up to the limit.
+  if (body && !truncated && isValidUtf8(*body) && !hasControlCharacters(*body) &&
+      excerpt != firstGraphemes(*body, 160)) {
+    fail("excerpt differs from the body's beginning");
+  }
+  return 0;
+}

@@ -1,0 +1,34 @@
+# Sanitizer builds of the test suite. Sourced by scripts/test.
+#   build-asan: AddressSanitizer + UndefinedBehaviorSanitizer (leak checking on), whole suite.
+#   build-tsan: ThreadSanitizer, the tests labelled "tsan" (HTTP, sync runs, tray).
+# Any report fails the test that produced it, and so the run. Child processes that the tests
+# start inherit the options (tests/support/run_process.cpp passes them on), and exit 66 on a
+# report so that it never looks like one of the helper's own exit statuses.
+
+SANITIZER_ASAN_OPTIONS="detect_leaks=1:exitcode=66"
+SANITIZER_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66"
+SANITIZER_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
+
+# sanitizer_build DIR SANITIZERS: configures and builds the project in DIR with SANITIZERS.
+sanitizer_build() {
+  local dir=$1 sanitizers=$2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
+    -DVANTOREL_SANITIZE="$sanitizers" >/dev/null
+  cmake --build "$dir" -j "$(build_jobs)"
+}
+
+# run_sanitizer_suites: both sanitizer builds and their test runs; fails on any report.
+run_sanitizer_suites() {
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite"
+  sanitizer_build build-asan address,undefined
+  ASAN_OPTIONS=$SANITIZER_ASAN_OPTIONS UBSAN_OPTIONS=$SANITIZER_UBSAN_OPTIONS \
+    ctest --test-dir build-asan --output-on-failure -j "$(build_jobs)"
+
+  echo "== ThreadSanitizer: tests labelled tsan"
+  sanitizer_build build-tsan thread
+  TSAN_OPTIONS=$SANITIZER_TSAN_OPTIONS \
+    ctest --test-dir build-tsan --output-on-failure -j "$(build_jobs)" -L tsan --no-tests=error
+}
+
+# sanitizers_wanted: true in CI, or when VANTOREL_SANITIZERS=1 asks for them locally.
+sanitizers_wanted() { [ "${CI:-}" = "true" ] || [ "${VANTOREL_SANITIZERS:-0}" = "1" ]; }

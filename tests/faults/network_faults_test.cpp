@@ -1,0 +1,208 @@
+// Faulty and hostile peers on loopback: every run ends in time, with its message, and leaves
+// lastSync, threads and descriptors as they were.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "config/unicode.h"
+#include "tests/support/process_state.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/sync_sandbox.h"
+#include "tests/support/test_certs.h"
+#include "tests/support/test_server.h"
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScriptedConnection;
+using test::ScriptedServer;
+
+class NetworkFaults : public ::testing::Test {
+ protected:
+  struct Outcome {
+    std::string message;
+    std::chrono::steady_clock::duration elapsed;
+  };
+
+  // Runs once against the configured endpoint and checks what every failed run must leave.
+  Outcome failedRun(const SyncSettings& settings) {
+    const std::string before = test::readFile(sandbox_.configFile());
+    const int threads = test::settledThreadCount();
+    const int fds = test::openFdCount();
+    const auto started = std::chrono::steady_clock::now();
+    Outcome outcome{test::SyncSandbox::failure(settings), {}};
+    outcome.elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(test::readFile(sandbox_.configFile()), before) << "lastSync changed";
+    EXPECT_TRUE(test::countsSettle(threads, fds))
+        << "threads " << threads << " -> " << test::threadCount() << ", fds " << fds << " -> "
+        << test::openFdCount();
+    EXPECT_TRUE(isValidUtf8(outcome.message));
+    EXPECT_FALSE(hasControlCharacters(outcome.message)) << outcome.message;
+    return outcome;
+  }
+
+  SyncSettings shortLimits(std::chrono::seconds idle, std::chrono::milliseconds wait) const {
+    SyncSettings s = sandbox_.settings();
+    s.http.idleTimeout = idle;
+    s.http.waitLimit = wait;
+    return s;
+  }
+
+  test::SyncSandbox sandbox_;
+};
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// Sends `bytes` one at a time, `gap` apart.
+void drip(ScriptedConnection& c, const std::string& bytes, std::chrono::milliseconds gap) {
+  for (char byte : bytes) {
+    if (!c.send(std::string(1, byte)) || !c.pause(gap)) return;
+  }
+}
+
+TEST_F(NetworkFaults, BrokenPeersEndWithinTheirBounds) {
+  const std::string answer = R"({"inserted":{"daily":1}})";
+  const struct {
+    const char* name;
+    test::ConnectionScript script;
+    std::chrono::seconds idle;
+    std::chrono::milliseconds wait;
+    std::function<bool(const std::string&)> expected;
+    std::chrono::seconds bound;
+  } cases[] = {
+      {"accepts and never answers", [](ScriptedConnection& c) { c.pause(30s); }, 1s, 10s,
+       [](const std::string& m) { return m == "The request timed out."; }, 4s},
+      // Bytes keep flowing, so the no-progress time-out never fires; the wait ends the run.
+      {"drips the answer a byte at a time",
+       [&](ScriptedConnection& c) {
+         if (c.readRequest()) drip(c, test::responseHead(200, answer.size()) + answer, 300ms);
+       },
+       1s, 2500ms, [](const std::string& m) { return m == "Server returned HTTP 0. "; }, 6s},
+      {"resets mid-body",
+       [](ScriptedConnection& c) {
+         if (!c.readRequest()) return;
+         c.send(test::responseHead(500, 1000) + std::string(500, 'x'));
+         c.pause(100ms);
+         c.reset();
+       },
+       5s, 10s,
+       [](const std::string& m) { return !m.empty() && !startsWith(m, "Server returned"); }, 3s},
+      {"sends 50 MiB",
+       [](ScriptedConnection& c) {
+         if (!c.readRequest()) return;
+         const std::size_t size = 50u << 20;
+         if (!c.send(test::responseHead(500, size))) return;
+         const std::string chunk(1 << 20, 'x');
+         for (std::size_t sent = 0; sent < size && c.send(chunk); sent += chunk.size()) {
+         }
+       },
+       5s, 10s,
+       [](const std::string& m) {
+         return m == "Server returned HTTP 500. " + std::string(160, 'x');
+       },
+       5s},
+      {"answers garbage",
+       [](ScriptedConnection& c) {
+         if (c.readRequest()) c.send("\x16\x03\x01 not http\r\n\r\n");
+       },
+       5s, 10s,
+       [](const std::string& m) { return !m.empty() && !startsWith(m, "Server returned"); }, 3s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script);
+    sandbox_.configure(server.baseUrl());
+    const Outcome outcome = failedRun(shortLimits(c.idle, c.wait));
+    EXPECT_TRUE(c.expected(outcome.message)) << outcome.message;
+    EXPECT_LT(outcome.elapsed, c.bound);
+    EXPECT_EQ(server.connections(), 1);
+  }
+}
+
+TEST_F(NetworkFaults, SlowHeadersThatKeepComingAreWaitedFor) {
+  const std::string body = R"({"inserted":{"daily":4,"sleep":2,"workouts":1}})";
+  ScriptedServer server([&](ScriptedConnection& c) {
+    if (!c.readRequest()) return;
+    const std::string head = test::responseHead(200, body.size(), "X-Pad: 1\r\nX-Pad: 2\r\n");
+    for (std::size_t at = 0; at < head.size(); at += 12) {
+      if (!c.send(head.substr(at, 12)) || !c.pause(150ms)) return;
+    }
+    c.send(body);
+  });
+  sandbox_.configure(server.baseUrl());
+  EXPECT_EQ(performSync(shortLimits(1s, 10s)), (SyncResult{4, 2, 1}));
+}
+
+// The one case with the real limits: a peer that never stops dripping is cut off by the
+// 20-second wait, not by the 15-second no-progress time-out.
+TEST_F(NetworkFaults, EndlessDripIsCutOffByTheRealWait) {
+  ScriptedServer server([](ScriptedConnection& c) {
+    // A head that never ends: one more byte of a header value every 2 seconds.
+    if (c.readRequest()) drip(c, "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(100, 'a'), 2s);
+  });
+  sandbox_.configure(server.baseUrl());
+  const Outcome outcome = failedRun(sandbox_.settings());
+  EXPECT_EQ(outcome.message, "Server returned HTTP 0. ");
+  EXPECT_GE(outcome.elapsed, 19s);
+  EXPECT_LT(outcome.elapsed, 24s);
+}
+
+TEST_F(NetworkFaults, CertificatesTheClientMustRefuse) {
+  const auto& certs = test::testCertificates();
+  const struct {
+    const char* name;
+    test::TlsFiles files;
+  } cases[] = {
+      {"untrusted", {certs.selfSignedCertFile, certs.selfSignedKeyFile}},
+      {"expired", {certs.expiredCertFile, certs.keyFile}},
+      {"wrong host", {certs.wrongHostCertFile, certs.keyFile}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::IngestTestServer server(c.files);
+    sandbox_.configure(server.baseUrl());
+    SyncSettings s = sandbox_.settings();
+    s.http.caFile = certs.caFile;
+    const Outcome outcome = failedRun(s);
+    EXPECT_FALSE(startsWith(outcome.message, "Server returned")) << outcome.message;
+    EXPECT_NE(outcome.message.find("SSL"), std::string::npos) << outcome.message;
+    EXPECT_LT(outcome.elapsed, 5s);
+    EXPECT_TRUE(server.requests().empty());
+  }
+}
+
+TEST_F(NetworkFaults, RedirectsAreNotFollowedAndTheTokenGoesNowhereElse) {
+  const auto& certs = test::testCertificates();
+  const test::TlsFiles tls{certs.certFile, certs.keyFile};
+  test::IngestTestServer httpTarget;
+  test::IngestTestServer httpsTarget(tls);
+  test::IngestTestServer httpOrigin;
+  test::IngestTestServer httpsOrigin(tls);
+  for (int status : {301, 302, 307, 308}) {
+    for (auto* origin : {&httpOrigin, &httpsOrigin}) {
+      for (auto* target : {&httpTarget, &httpsTarget}) {
+        const std::string location = target->baseUrl() + "/api/ingest";
+        SCOPED_TRACE(origin->baseUrl() + " -> " + std::to_string(status) + " " + location);
+        origin->setAnswer({status, "", "text/plain", {}, {{"Location", location}}});
+        sandbox_.configure(origin->baseUrl());
+        SyncSettings s = sandbox_.settings();
+        s.http.caFile = certs.caFile;
+        EXPECT_EQ(failedRun(s).message, "Server returned HTTP " + std::to_string(status) + ". ");
+      }
+    }
+  }
+  EXPECT_TRUE(httpTarget.requests().empty());
+  EXPECT_TRUE(httpsTarget.requests().empty());
+  for (const auto* origin : {&httpOrigin, &httpsOrigin}) {
+    ASSERT_EQ(origin->requests().size(), 8u);
+    for (const auto& request : origin->requests()) {
+      EXPECT_EQ(request.authorization, std::string("Bearer ") + test::kSandboxToken);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel
