@@ -8,6 +8,7 @@
 #include "store/rows.h"
 #include "store/sleep.h"
 #include "store/workouts.h"
+#include "sync/sync_error.h"
 
 namespace vantorel {
 
@@ -30,17 +31,24 @@ LocalStore::LocalStore(StoreOptions options)
 
 namespace {
 
+const char* const kBusyMessage =
+    "The local health database is busy. Try again in a moment.";
+
 // One read transaction for all sections, so that they read one snapshot of a database that
 // the recorder may be writing meanwhile.
 class ReadSnapshot {
  public:
+  // Throws SyncError when a writer keeps the database locked past the busy timeout: an
+  // upload of nothing would otherwise be reported as a successful sync.
   explicit ReadSnapshot(sqlite3* db) : db_(db) {
     sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-    // The first read takes the snapshot, waiting up to the busy timeout for a writer. When
-    // even that wait failed, every later query would wait as long again for nothing.
+    // The first read takes the snapshot, waiting up to the busy timeout for a writer.
     const int rc =
         sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if ((rc & 0xFF) == SQLITE_BUSY) sqlite3_busy_timeout(db_, 0);
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw SyncError(kBusyMessage);
+    }
   }
   ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
   ReadSnapshot(const ReadSnapshot&) = delete;

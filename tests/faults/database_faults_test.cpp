@@ -145,12 +145,14 @@ TEST(DatabaseFaults, WriteLockHeldPastTheBusyTimeout) {
     WriterProcess writer(dir / "kordo.sqlite",
                          "BEGIN EXCLUSIVE; INSERT INTO hrSample VALUES (1, 1);", /*loop=*/false);
     const auto started = std::chrono::steady_clock::now();
-    expectWholeEmptyDocument(payloadOf(dir / "kordo.sqlite"));
+    const RunResult run = payloadOf(dir / "kordo.sqlite");
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (std::string(mode) == "WAL") {
+      expectWholeEmptyDocument(run);
       EXPECT_LT(elapsed, 1s);
     } else {
-      // One wait of the busy timeout, not one per query.
+      // One wait of the busy timeout, then a failure: never an empty upload called a success.
+      EXPECT_EQ(run.error, "The local health database is busy. Try again in a moment.");
       EXPECT_GE(elapsed, 4500ms);
       EXPECT_LT(elapsed, 7s);
     }
