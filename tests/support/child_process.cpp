@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::test {
@@ -18,17 +19,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::map<std::string, std::string>& environment,
                            const std::filesystem::path& logFile)
     : logFile_(logFile) {
-  std::vector<std::string> envText;
-  const char* path = std::getenv("PATH");
-  if (environment.find("PATH") == environment.end() && path) {
-    envText.push_back(std::string("PATH=") + path);
-  }
-  for (const auto& [key, value] : environment) envText.push_back(key + "=" + value);
-  std::vector<char*> args, env;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : envText) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
+  ExecArguments exec(argv, environment);
   const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (log < 0) return;
   pid_ = ::fork();
@@ -37,7 +28,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     ::dup2(log, 2);
     const int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
-    ::execve(args[0], args.data(), env.data());
+    ::execve(exec.args()[0], exec.args(), exec.env());
     ::_exit(127);
   }
   ::close(log);

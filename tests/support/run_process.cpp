@@ -11,27 +11,30 @@
 
 namespace vantorel::test {
 
+ExecArguments::ExecArguments(const std::vector<std::string>& argv,
+                             const std::map<std::string, std::string>& environment)
+    : argvText_(argv) {
+  for (const char* name :
+       {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    if (value && environment.find(name) == environment.end()) {
+      envText_.push_back(std::string(name) + "=" + value);
+    }
+  }
+  for (const auto& [key, value] : environment) envText_.push_back(key + "=" + value);
+  for (auto& a : argvText_) args_.push_back(a.data());
+  args_.push_back(nullptr);
+  for (auto& e : envText_) env_.push_back(e.data());
+  env_.push_back(nullptr);
+}
+
 ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& environment,
                          std::chrono::seconds timeout) {
   ProcessResult result;
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return result;
-  std::vector<std::string> envText;
-  // PATH, and the sanitizer settings so that a sanitized child reports like its parent.
-  for (const char* name :
-       {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
-    const char* value = std::getenv(name);
-    if (value && environment.find(name) == environment.end()) {
-      envText.push_back(std::string(name) + "=" + value);
-    }
-  }
-  for (const auto& [key, value] : environment) envText.push_back(key + "=" + value);
-  std::vector<char*> args, env;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : envText) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
+  ExecArguments exec(argv, environment);
 
   const auto started = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
@@ -40,7 +43,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
     ::dup2(errPipe[1], 2);
     int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
-    ::execve(args[0], args.data(), env.data());
+    ::execve(exec.args()[0], exec.args(), exec.env());
     ::_exit(127);
   }
   ::close(outPipe[1]);
