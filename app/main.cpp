@@ -1,11 +1,12 @@
 // Process entry: the program-wide defaults, then one-shot mode or the tray app.
 #include <curl/curl.h>
 
-#include <cstdio>
 #include <iostream>
 
 #include "app/cli_info.h"
 #include "app/one_shot.h"
+#include "app/print_payload.h"
+#include "app/tray_app.h"
 #include "config/defaults.h"
 #include "config/system.h"
 
@@ -15,15 +16,17 @@ int main(int argc, char** argv) {
   const std::string home = vantorel::homeDirectory();
   const vantorel::ProgramDefaults defaults = vantorel::programDefaults(home);
 
+  const auto settings =
+      vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
+
   // Decided before any GUI object exists, so one-shot mode needs no display.
   if (vantorel::hasArgument(argc, argv, "--sync-once")) {
-    const auto settings =
-        vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
     return vantorel::runOneShot(settings, std::cout, std::cerr);
   }
+  if (vantorel::hasArgument(argc, argv, "--print-payload")) {
+    return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
+                                     std::cout, std::cerr);
+  }
   if (const auto status = vantorel::runInfoRequest(argc, argv, std::cout)) return *status;
-  std::fprintf(stderr,
-               "vantorel-helper: the tray app is not available in this build; "
-               "run 'vantorel-helper --sync-once' to sync once.\n");
-  return 2;
+  return vantorel::runTrayApp(argc, argv, settings);
 }

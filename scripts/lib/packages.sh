@@ -13,6 +13,17 @@ TEST_PACKAGES=(
 PACKAGE_CHECK_PACKAGES=(
   dpkg-dev apt systemd desktop-file-utils groff-base man-db gzip
 )
+# Building the tray app: Qt 6 Widgets (with its GL headers), xcb for the tray check, and the
+# renderer of the icon's PNG sizes.
+GUI_PACKAGES=(
+  qt6-base-dev libgl-dev libxcb1-dev librsvg2-bin
+)
+# The helper binary links the tray app, so every build needs them.
+BUILD_PACKAGES+=("${GUI_PACKAGES[@]}")
+# Testing the tray app: a font, a virtual X display, an XEmbed tray and xdotool.
+GUI_TEST_PACKAGES=(
+  fonts-dejavu-core xvfb trayer xdotool
+)
 
 # ensure_packages NAME...: installs the packages that are not installed yet.
 ensure_packages() {

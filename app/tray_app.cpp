@@ -1,0 +1,75 @@
+// The tray launch: instance lock, display and tray checks, Qt application, delegate.
+#include "app/tray_app.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <iostream>
+
+#include "config/system.h"
+#include "menubar/app_delegate.h"
+#include "menubar/instance_lock.h"
+#include "menubar/qt/qt_ui.h"
+#include "menubar/qt/tray_wait.h"
+
+namespace vantorel {
+namespace {
+
+bool hasGraphicalSession() {
+  // An explicit platform choice is Qt's business; otherwise Qt needs X11 or Wayland.
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!environmentValue(name).value_or("").empty()) return true;
+  }
+#ifdef __APPLE__
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+int runTrayApp(int argc, char** argv, const SyncSettings& settings,
+               const TrayLaunchOptions& options) {
+  std::optional<InstanceLock> lock;
+  try {
+    lock = InstanceLock::acquire(instanceLockFile(settings.configFile));
+  } catch (const std::exception& error) {
+    std::cerr << "Vantorel Helper cannot start: " << error.what() << "\n";
+    return 1;
+  }
+  if (!lock) {
+    std::cerr << "Vantorel Helper is already running for this user; its icon is in the "
+                 "system tray.\nA one-shot sync works alongside it: vantorel-helper "
+                 "--sync-once\n";
+    return 1;
+  }
+  if (!hasGraphicalSession()) {
+    std::cerr << noTrayMessage(
+        "there is no graphical session (DISPLAY and WAYLAND_DISPLAY "
+        "are not set).");
+    return 1;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("vantorel-helper"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Vantorel Helper"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (!waitForTray(options.trayWait)) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.trayWait);
+    std::cerr << noTrayMessage("no system tray appeared within " + std::to_string(seconds.count()) +
+                               " seconds.");
+    return 1;
+  }
+
+  QtUi ui;
+  AppDelegate delegate(ui, settings);
+  delegate.launch();
+  const int status = QApplication::exec();
+  // Workers may still hold queued completions for `ui`: end here, as quitting does.
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
+}  // namespace vantorel

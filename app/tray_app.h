@@ -1,0 +1,21 @@
+// The tray app's launch: one instance per user, a tray to show it in, then the event loop.
+#pragma once
+
+#include <chrono>
+
+#include "sync/perform_sync.h"
+
+namespace vantorel {
+
+struct TrayLaunchOptions {
+  // How long to wait for a tray host at start; tests pass less.
+  std::chrono::milliseconds trayWait{30000};
+};
+
+// Runs the tray app until the user quits. Returns 1 (after a message on standard error)
+// when another tray instance of this user runs, when there is no graphical session, or when
+// no tray appeared within the wait. Never returns otherwise: quitting ends the process.
+int runTrayApp(int argc, char** argv, const SyncSettings& settings,
+               const TrayLaunchOptions& options = {});
+
+}  // namespace vantorel

@@ -1,0 +1,53 @@
+# The tray app's Qt 6 Widgets backend (vantorel_qt) and its icons, rendered from SVG.
+find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets DBus)
+find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
+
+# PNGs of one icon variant at the tray sizes and their @2x doubles, into `out_var`.
+function(vantorel_render_icon variant svg out_var)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/generated/icons)
+  set(files)
+  foreach(size 16 22 24 32 48 64)
+    math(EXPR double "${size} * 2")
+    foreach(pair "${size}-${size}" "${size}@2x-${double}")
+      string(REPLACE "-" ";" parts "${pair}")
+      list(GET parts 0 name)
+      list(GET parts 1 pixels)
+      set(png ${dir}/${variant}-${name}.png)
+      add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+        COMMAND ${VANTOREL_RSVG_CONVERT} -w ${pixels} -h ${pixels} -o ${png} ${svg}
+        DEPENDS ${svg}
+        COMMENT "Rendering ${variant}-${name}.png"
+        VERBATIM)
+      list(APPEND files ${png})
+    endforeach()
+  endforeach()
+  set(${out_var} ${files} PARENT_SCOPE)
+endfunction()
+
+# A mask image for the macOS menu bar; a plate with a light rim for Linux panels.
+vantorel_render_icon(mask ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
+                     VANTOREL_MASK_PNGS)
+vantorel_render_icon(tray ${CMAKE_CURRENT_SOURCE_DIR}/menubar/qt/icons/vantorel-helper-tray.svg
+                     VANTOREL_TRAY_PNGS)
+
+add_library(vantorel_qt STATIC
+  menubar/qt/qt_menu.cpp
+  menubar/qt/alert_dialog.cpp
+  menubar/qt/qt_ui.cpp
+  menubar/qt/tray_wait.cpp
+)
+target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets Qt6::DBus)
+if(APPLE)
+  enable_language(OBJCXX)
+  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_mac.mm)
+  target_link_libraries(vantorel_qt PRIVATE "-framework AppKit")
+else()
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+  target_link_libraries(vantorel_qt PRIVATE PkgConfig::XCB)
+endif()
+qt_add_resources(vantorel_qt vantorel_icons
+  PREFIX /vantorel/icons
+  BASE ${CMAKE_CURRENT_BINARY_DIR}/generated/icons
+  FILES ${VANTOREL_MASK_PNGS} ${VANTOREL_TRAY_PNGS})
+vantorel_target_settings(vantorel_qt)

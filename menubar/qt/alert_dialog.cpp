@@ -1,0 +1,103 @@
+// The alert as a QDialog: a warning icon, bold message, informative text, field, buttons.
+#include "menubar/qt/alert_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace vantorel {
+namespace {
+
+QLabel* textLabel(const std::string& text, bool bold) {
+  auto* label = new QLabel(QString::fromStdString(text));
+  label->setTextFormat(Qt::PlainText);  // server texts are never markup
+  label->setWordWrap(true);
+  label->setMinimumWidth(360);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  return label;
+}
+
+QLabel* iconLabel(AlertStyle style, QStyle* widgetStyle) {
+  const auto pixmap = style == AlertStyle::warning ? QStyle::SP_MessageBoxWarning
+                                                   : QStyle::SP_MessageBoxInformation;
+  auto* label = new QLabel;
+  const int size = widgetStyle->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  label->setPixmap(widgetStyle->standardIcon(pixmap).pixmap(size, size));
+  label->setAlignment(Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Vantorel Helper"));
+  setWindowModality(Qt::ApplicationModal);
+
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(textLabel(spec.message, true));
+  if (!spec.informativeText.empty()) texts->addWidget(textLabel(spec.informativeText, false));
+  if (spec.field) {
+    field_ = new QLineEdit;
+    field_->setEchoMode(QLineEdit::Password);
+    field_->setPlaceholderText(QString::fromStdString(spec.field->placeholder));
+    field_->setFixedSize(spec.field->width, spec.field->height);
+    texts->addWidget(field_);
+  }
+
+  auto* box = new QDialogButtonBox;
+  const std::vector<std::string> titles =
+      spec.buttons.empty() ? std::vector<std::string>{"OK"} : spec.buttons;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const bool cancel = titles[i] == "Cancel";
+    const auto role = i == 0   ? QDialogButtonBox::AcceptRole
+                      : cancel ? QDialogButtonBox::RejectRole
+                               : QDialogButtonBox::ActionRole;
+    QPushButton* button = box->addButton(QString::fromStdString(titles[i]), role);
+    button->setAutoDefault(false);
+    button->setDefault(i == 0);
+    if (cancel && cancelIndex_ < 0) cancelIndex_ = static_cast<int>(i);
+    const int index = static_cast<int>(i);
+    connect(button, &QPushButton::clicked, this, [this, index] {
+      chosen_ = index;
+      done(QDialog::Accepted);
+    });
+    buttons_.push_back(button);
+  }
+  chosen_ = cancelIndex_;  // Escape and the window's close button reject
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(iconLabel(spec.style, style()));
+  top->addLayout(texts, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(box);
+}
+
+void AlertDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (field_) field_->setFocus(Qt::OtherFocusReason);
+}
+
+AlertResponse AlertDialog::runModal() {
+  // A tray app has no window of its own to be in front of: bring the alert forward.
+  show();
+  raise();
+  activateWindow();
+  exec();
+  return response();
+}
+
+AlertResponse AlertDialog::response() const {
+  return {chosen_, field_ ? field_->text().toStdString() : std::string()};
+}
+
+}  // namespace vantorel

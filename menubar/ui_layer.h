@@ -1,0 +1,113 @@
+// The thin user-interface layer the tray app talks to: status item, menu, alerts, browser,
+// relative time, timer and queues. One real backend (Qt) and one fake for tests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// One entry of a menu. Owned by its menu; references stay valid as long as the menu lives.
+// Main thread only.
+class MenuItem {
+ public:
+  virtual ~MenuItem() = default;
+  // A new title shows at once, also while the menu is open.
+  virtual void setTitle(const std::string& title) = 0;
+  virtual void setEnabled(bool enabled) = 0;
+};
+
+// What an entry shows and does. `keyEquivalent` is a lower-case letter typed with the
+// platform's command modifier (Command on macOS, Ctrl elsewhere), or 0 for none. An entry
+// without an action is information only.
+struct MenuItemSpec {
+  std::string title;
+  std::function<void()> action;
+  char keyEquivalent = 0;
+  bool enabled = true;
+};
+
+// A flat menu. Choosing an enabled entry, or typing its key equivalent while the menu is
+// open, calls its action on the main thread.
+class Menu {
+ public:
+  virtual ~Menu() = default;
+  virtual MenuItem& addItem(MenuItemSpec spec) = 0;
+  virtual void addSeparator() = 0;
+};
+
+// The one item in the system tray / menu bar.
+class StatusItem {
+ public:
+  virtual ~StatusItem() = default;
+  // A monochrome waveform image that follows the panel's appearance, with the given
+  // accessibility description (also the tool tip where the platform has one).
+  virtual void setImage(const std::string& accessibilityDescription) = 0;
+  // Makes `menu` the item's menu; a click on the item opens it. The item owns it.
+  virtual void setMenu(std::unique_ptr<Menu> menu) = 0;
+};
+
+enum class AlertStyle { warning, informational };
+
+// A single-line entry field that never shows its text in the clear.
+struct MaskedField {
+  std::string placeholder;
+  int width = 360;  // points
+  int height = 24;
+};
+
+// A modal alert. With no buttons the platform shows one "OK" button. The first button is
+// the default (Return); a button titled "Cancel" answers Escape. With a field, the field
+// starts empty and has the focus.
+struct AlertSpec {
+  std::string message;
+  std::string informativeText;
+  AlertStyle style = AlertStyle::warning;
+  std::vector<std::string> buttons;
+  std::optional<MaskedField> field;
+};
+
+struct AlertResponse {
+  // Index into AlertSpec::buttons (0 = the first, or the platform's OK when there are no
+  // buttons); -1 for any other way of closing.
+  int button = -1;
+  std::string fieldText;  // the field's text when the alert closed; empty without a field
+};
+
+// A repeating timer; it stops when the handle is destroyed.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+};
+
+// The platform services. Every call is made on the main thread.
+class UiLayer {
+ public:
+  virtual ~UiLayer() = default;
+  // No dock/taskbar entry and no application menu of its own.
+  virtual void becomeAccessory() = 0;
+  virtual StatusItem& createStatusItem() = 0;
+  virtual std::unique_ptr<Menu> createMenu() = 0;
+  // Blocks until the alert is dismissed.
+  virtual AlertResponse runModal(const AlertSpec& alert) = 0;
+  // Opens `url` in the default browser; an invalid address or a refusal is ignored.
+  virtual void openUrl(const std::string& url) = 0;
+  // A localized short phrase for `epochSeconds` relative to the current time.
+  virtual std::string relativePhrase(std::int64_t epochSeconds) = 0;
+  // Calls `tick` on the main thread every `interval`, first one interval from now.
+  virtual std::unique_ptr<Timer> startRepeatingTimer(std::chrono::seconds interval,
+                                                     std::function<void()> tick) = 0;
+  // Runs `work` off the main thread, then the completion that it returns on the main
+  // thread (completions run in the order they are handed back). `work` captures values only
+  // and must not touch the user interface.
+  virtual void runInBackground(std::function<std::function<void()>()> work) = 0;
+  // Ends the process now, without waiting for background work.
+  virtual void terminate() = 0;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,239 @@
+// AppDelegate with the fake user-interface layer: launch, menu, sync runs and status line.
+#include "menubar/app_delegate.h"
+
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "config/time_text.h"
+#include "sync/sync_error.h"
+#include "tests/menubar/fake_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace vantorel {
+namespace {
+
+constexpr const char* kOrigin = "https://vantorel.example";
+
+class Delegate : public ::testing::Test {
+ protected:
+  Delegate() : delegate_(ui_, settings(), [this](const SyncSettings& s) { return stub(s); }) {}
+
+  SyncSettings settings() const {
+    SyncSettings s;
+    s.configFile = configFileURL(home_.path());
+    s.defaultApiUrl = kOrigin;
+    return s;
+  }
+  // Counts runs; a run throws when `failWith` is set.
+  SyncResult stub(const SyncSettings& s) {
+    ++runs_;
+    EXPECT_EQ(s.configFile, configFile());
+    if (failWith_) throw SyncError(*failWith_);
+    return {0, 4, 2};
+  }
+  std::filesystem::path configFile() const { return configFileURL(home_.path()); }
+  std::string line() const {
+    return static_cast<test::FakeMenuItem*>(delegate_.statusLine)->title();
+  }
+  const test::FakeMenuItem& entry() const {
+    return *static_cast<test::FakeMenuItem*>(delegate_.syncItem);
+  }
+
+  test::TempDir home_;
+  test::FakeUi ui_;
+  int runs_ = 0;
+  std::optional<std::string> failWith_;
+  AppDelegate delegate_;
+};
+
+TEST_F(Delegate, LaunchBuildsTheMenuShowsSyncingAndSchedulesTheTimer) {
+  delegate_.launch();
+  EXPECT_TRUE(ui_.accessory);
+  ASSERT_EQ(ui_.statusItems.size(), 1u);
+  EXPECT_EQ(ui_.statusItems[0]->imageDescription, "Vantorel Helper");
+  const struct {
+    const char* title;
+    bool enabled;
+    char key;
+    bool action;
+  } expected[] = {
+      {"Vantorel Helper", false, 0, false},
+      {"Syncing\u2026", false, 0, false},
+      {"-", true, 0, false},
+      {"Sync Now", false, 's', true},
+      {"Open Dashboard", true, 'd', true},
+      {"Connect AI", true, 0, true},
+      {"-", true, 0, false},
+      {"Configure Sync Token\u2026", true, 0, true},
+      {"Open Setup Guide", true, 0, true},
+      {"-", true, 0, false},
+      {"Quit Vantorel Helper", true, 'q', true},
+  };
+  const auto& items = ui_.menu().items;
+  ASSERT_EQ(items.size(), std::size(expected));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i]->title(), expected[i].title) << i;
+    EXPECT_EQ(items[i]->enabled, expected[i].enabled) << i;
+    EXPECT_EQ(items[i]->keyEquivalent, expected[i].key) << i;
+    EXPECT_EQ(static_cast<bool>(items[i]->action), expected[i].action) << i;
+  }
+  EXPECT_EQ(delegate_.statusLine, items[1].get());
+  EXPECT_EQ(delegate_.syncItem, items[3].get());
+  // Built with "Starting…", set again at launch, then the first run starts at once.
+  EXPECT_EQ(items[1]->titles,
+            (std::vector<std::string>{"Starting\u2026", "Starting\u2026", "Syncing\u2026"}));
+  EXPECT_TRUE(delegate_.syncing);
+  EXPECT_EQ(ui_.pendingBackground(), 1u);
+  ASSERT_EQ(ui_.timers.size(), 1u);
+  EXPECT_EQ(ui_.timers[0].interval, std::chrono::seconds(900));
+  ASSERT_NE(delegate_.timer, nullptr);
+
+  ui_.runAll();
+  EXPECT_EQ(runs_, 1);
+  ui_.fireTimers();
+  EXPECT_EQ(items[1]->title(), "Syncing\u2026");
+  ui_.runAll();
+  EXPECT_EQ(runs_, 2);
+  EXPECT_TRUE(ui_.alerts.empty());
+}
+
+TEST_F(Delegate, RequestsDuringARunAreDroppedNotQueued) {
+  delegate_.launch();
+  delegate_.syncNowAction();  // as its key equivalent would, while the entry is disabled
+  ui_.pressKey('s');
+  EXPECT_EQ(ui_.pendingBackground(), 1u);
+  ui_.runAll();
+  EXPECT_EQ(runs_, 1);
+
+  failWith_ = "offline";
+  ui_.choose("Sync Now");
+  ASSERT_EQ(ui_.pendingBackground(), 1u);
+  ui_.fireTimers();  // a tick during a manual run
+  EXPECT_EQ(ui_.pendingBackground(), 1u);
+  ui_.runAll();
+  EXPECT_EQ(runs_, 2);
+  EXPECT_EQ(ui_.alerts.size(), 1u);  // the manual run's failure, once
+  ui_.runAll();
+  EXPECT_EQ(runs_, 2);
+}
+
+TEST_F(Delegate, SuccessShowsTheLastSyncAndTheDailyCount) {
+  delegate_.launch();
+  ui_.runAll();  // the stub records no lastSync, as when that write fails
+  EXPECT_EQ(line(), "Not synced yet \u00b7 +0 days");
+  EXPECT_FALSE(delegate_.syncing);
+  EXPECT_TRUE(entry().enabled);
+
+  writeConfig({{"lastSync", {{"at", "2024-03-08T22:41:05Z"}}}}, configFile());
+  delegate_.syncNow(false);
+  ui_.runAll();
+  EXPECT_EQ(line(), "Last sync <1709937665> \u00b7 +0 days");
+}
+
+TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
+  failWith_ = "Server returned HTTP 500. boom";
+  delegate_.launch();
+  ui_.runAll();
+  EXPECT_EQ(line(), "Sync failed: Server returned HTTP 500. boom");
+  EXPECT_EQ(delegate_.lastError, "Server returned HTTP 500. boom");
+  EXPECT_TRUE(entry().enabled);
+  EXPECT_TRUE(ui_.alerts.empty());
+  ui_.fireTimers();
+  ui_.runAll();
+  EXPECT_TRUE(ui_.alerts.empty());
+
+  failWith_ = "offline";
+  ui_.onAlert = [this](const AlertSpec&) {
+    // Flags, entry and status line are up to date before the alert appears.
+    EXPECT_FALSE(delegate_.syncing);
+    EXPECT_TRUE(entry().enabled);
+    EXPECT_EQ(line(), "Sync failed: offline");
+  };
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  ASSERT_EQ(ui_.alerts.size(), 1u);
+  EXPECT_EQ(ui_.alerts[0].message, "Vantorel Helper could not sync");
+  EXPECT_EQ(ui_.alerts[0].informativeText, "offline");
+  EXPECT_EQ(ui_.alerts[0].style, AlertStyle::warning);
+  EXPECT_TRUE(ui_.alerts[0].buttons.empty());
+  EXPECT_FALSE(ui_.alerts[0].field.has_value());
+  EXPECT_EQ(delegate_.lastError, "offline");
+
+  failWith_.reset();
+  ui_.onAlert = {};
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  EXPECT_EQ(delegate_.lastError, std::nullopt);
+  EXPECT_TRUE(entry().enabled);
+  EXPECT_EQ(ui_.alerts.size(), 1u);
+}
+
+TEST(DelegateRealSync, ManualRunWithoutATokenShowsTheNoTokenMessage) {
+  test::TempDir home;
+  test::FakeUi ui;
+  SyncSettings settings;
+  settings.configFile = configFileURL(home.path());
+  settings.defaultApiUrl = kOrigin;
+  AppDelegate delegate(ui, settings);  // the real performSync; it stops at the token check
+  delegate.launch();
+  ui.runAll();
+  const std::string message = "No sync token configured. Use Configure Sync Token\u2026 first.";
+  EXPECT_EQ(ui.menu().items[1]->title(), "Sync failed: " + message);
+  EXPECT_TRUE(ui.alerts.empty());
+  delegate.syncNowAction();
+  ui.runAll();
+  ASSERT_EQ(ui.alerts.size(), 1u);
+  EXPECT_EQ(ui.alerts[0].informativeText, message);
+}
+
+TEST_F(Delegate, OtherErrorsShowTheirOwnDescription) {
+  AppDelegate delegate(ui_, settings(), [](const SyncSettings&) -> SyncResult {
+    throw std::runtime_error("Permission denied: config.json");
+  });
+  delegate.launch();
+  ui_.runAll();
+  EXPECT_EQ(delegate.lastError, "Permission denied: config.json");
+}
+
+TEST_F(Delegate, FormattedLastSyncCoversEveryShapeOfTheRecord) {
+  const struct {
+    std::optional<std::string> file;
+    std::string expected;
+  } cases[] = {
+      {std::nullopt, "Not synced yet"},
+      {"[1, 2]", "Not synced yet"},
+      {"not json", "Not synced yet"},
+      {R"({"lastSync": "2024-03-08T22:41:05Z"})", "Not synced yet"},
+      {R"({"lastSync": {"inserted": {}}})", "Not synced yet"},
+      {R"({"lastSync": {"at": 1709937665}})", "Not synced yet"},
+      {R"({"lastSync": {"at": "yesterday"}})", "Last sync recorded"},
+      {R"({"lastSync": {"at": "2024-03-08T22:41:05.250Z"}})", "Last sync recorded"},
+      {R"({"lastSync": {"at": "2024-03-08T22:41:05+01:00"}})", "Last sync recorded"},
+      {R"({"lastSync": {"at": "2024-03-08T22:41:05Z"}})", "Last sync <1709937665>"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(configFile());
+    if (c.file) test::writeFile(configFile(), *c.file);
+    EXPECT_EQ(delegate_.formattedLastSync(), c.expected) << c.file.value_or("(no file)");
+  }
+}
+
+TEST_F(Delegate, WebPagesOpenOnTheBuiltInOriginAndQuitDoesNotWait) {
+  writeConfig({{"apiUrl", "https://other.example"}, {"token", "vth_x"}}, configFile());
+  delegate_.launch();
+  ui_.choose("Open Dashboard");
+  ui_.choose("Connect AI");
+  ui_.choose("Open Setup Guide");
+  ui_.pressKey('d');
+  EXPECT_EQ(ui_.openedUrls,
+            (std::vector<std::string>{
+                "https://vantorel.example/app", "https://vantorel.example/connect",
+                "https://vantorel.example/onboarding", "https://vantorel.example/app"}));
+  ASSERT_TRUE(delegate_.syncing);
+  ui_.pressKey('q');  // during the launch run
+  EXPECT_EQ(ui_.terminated, 1);
+  ui_.runAll();
+}
+
+}  // namespace
+}  // namespace vantorel

@@ -1,0 +1,111 @@
+// The recording fake of the tray app's user-interface layer.
+#include "tests/menubar/fake_ui.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorel::test {
+
+MenuItem& FakeMenu::addItem(MenuItemSpec spec) {
+  auto item = std::make_unique<FakeMenuItem>();
+  item->titles = {spec.title};
+  item->enabled = spec.enabled;
+  item->keyEquivalent = spec.keyEquivalent;
+  item->action = std::move(spec.action);
+  items.push_back(std::move(item));
+  return *items.back();
+}
+
+void FakeMenu::addSeparator() {
+  auto item = std::make_unique<FakeMenuItem>();
+  item->titles = {"-"};
+  item->separator = true;
+  items.push_back(std::move(item));
+}
+
+void FakeStatusItem::setMenu(std::unique_ptr<Menu> value) {
+  menu.reset(static_cast<FakeMenu*>(value.release()));
+}
+
+StatusItem& FakeUi::createStatusItem() {
+  statusItems.push_back(std::make_unique<FakeStatusItem>());
+  return *statusItems.back();
+}
+
+AlertResponse FakeUi::runModal(const AlertSpec& alert) {
+  alerts.push_back(alert);
+  if (onAlert) onAlert(alert);
+  if (responses.empty()) return {0, ""};
+  AlertResponse response = responses.front();
+  responses.pop_front();
+  return response;
+}
+
+std::unique_ptr<Timer> FakeUi::startRepeatingTimer(std::chrono::seconds interval,
+                                                   std::function<void()> tick) {
+  timers.push_back({interval, std::move(tick)});
+  return std::make_unique<Timer>();
+}
+
+void FakeUi::runInBackground(std::function<std::function<void()>()> work) {
+  std::lock_guard lock(mutex_);
+  background_.push_back(std::move(work));
+}
+
+void FakeUi::runBackground() {
+  for (;;) {
+    std::function<std::function<void()>()> work;
+    {
+      std::lock_guard lock(mutex_);
+      if (background_.empty()) return;
+      work = std::move(background_.front());
+      background_.pop_front();
+    }
+    auto completion = work();
+    std::lock_guard lock(mutex_);
+    main_.push_back(std::move(completion));
+  }
+}
+
+void FakeUi::drainMain() {
+  for (;;) {
+    std::function<void()> completion;
+    {
+      std::lock_guard lock(mutex_);
+      if (main_.empty()) return;
+      completion = std::move(main_.front());
+      main_.pop_front();
+    }
+    completion();
+  }
+}
+
+std::size_t FakeUi::pendingBackground() {
+  std::lock_guard lock(mutex_);
+  return background_.size();
+}
+
+void FakeUi::fireTimers() {
+  for (auto& timer : timers) timer.tick();
+}
+
+FakeMenuItem& FakeUi::item(const std::string& title) {
+  for (auto& item : statusItems.at(0)->menu->items) {
+    if (item->title() == title) return *item;
+  }
+  ADD_FAILURE() << "no menu entry " << title;
+  static FakeMenuItem none;
+  return none;
+}
+
+void FakeUi::choose(const std::string& title) {
+  FakeMenuItem& entry = item(title);
+  if (entry.enabled && entry.action) entry.action();
+}
+
+void FakeUi::pressKey(char key) {
+  for (auto& item : statusItems.at(0)->menu->items) {
+    if (item->keyEquivalent == key && item->enabled && item->action) return item->action();
+  }
+}
+
+}  // namespace vantorel::test

@@ -1,0 +1,95 @@
+// A fake of the tray app's user-interface layer that records what the delegate does.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "menubar/ui_layer.h"
+
+namespace vantorel::test {
+
+// One menu entry as the delegate built it; `titles` keeps every title it ever had.
+struct FakeMenuItem : MenuItem {
+  void setTitle(const std::string& title) override { titles.push_back(title); }
+  void setEnabled(bool value) override { enabled = value; }
+  const std::string& title() const { return titles.back(); }
+
+  std::vector<std::string> titles;
+  bool enabled = true;
+  bool separator = false;
+  char keyEquivalent = 0;
+  std::function<void()> action;
+};
+
+struct FakeMenu : Menu {
+  MenuItem& addItem(MenuItemSpec spec) override;
+  void addSeparator() override;
+  std::vector<std::unique_ptr<FakeMenuItem>> items;
+};
+
+struct FakeStatusItem : StatusItem {
+  void setImage(const std::string& description) override { imageDescription = description; }
+  void setMenu(std::unique_ptr<Menu> value) override;
+  std::string imageDescription;
+  std::unique_ptr<FakeMenu> menu;
+};
+
+struct FakeTimer {
+  std::chrono::seconds interval{0};
+  std::function<void()> tick;
+};
+
+// Background work runs only when a test calls runBackground(), on the calling thread, and
+// completions only when it calls drainMain(); so a test can stop a run in mid-flight.
+class FakeUi : public UiLayer {
+ public:
+  void becomeAccessory() override { accessory = true; }
+  StatusItem& createStatusItem() override;
+  std::unique_ptr<Menu> createMenu() override { return std::make_unique<FakeMenu>(); }
+  AlertResponse runModal(const AlertSpec& alert) override;
+  void openUrl(const std::string& url) override { openedUrls.push_back(url); }
+  std::string relativePhrase(std::int64_t epochSeconds) override {
+    return "<" + std::to_string(epochSeconds) + ">";
+  }
+  std::unique_ptr<Timer> startRepeatingTimer(std::chrono::seconds interval,
+                                             std::function<void()> tick) override;
+  void runInBackground(std::function<std::function<void()>()> work) override;
+  void terminate() override { ++terminated; }
+
+  // Runs the pending background work (thread-safe) and queues its completions.
+  void runBackground();
+  // Runs the queued completions on the calling thread.
+  void drainMain();
+  void runAll() {
+    runBackground();
+    drainMain();
+  }
+  std::size_t pendingBackground();
+  void fireTimers();
+
+  // The entry titled `title`; fails the test when there is none.
+  FakeMenuItem& item(const std::string& title);
+  // Chooses the entry (its action runs when it is enabled), as a click would.
+  void choose(const std::string& title);
+  // The entry whose key equivalent is `key`, triggered as the open menu would.
+  void pressKey(char key);
+  const FakeMenu& menu() const { return *statusItems.at(0)->menu; }
+
+  bool accessory = false;
+  std::vector<std::unique_ptr<FakeStatusItem>> statusItems;
+  std::vector<AlertSpec> alerts;
+  std::deque<AlertResponse> responses;            // answers for the next alerts; default {0, ""}
+  std::function<void(const AlertSpec&)> onAlert;  // runs while an alert is up
+  std::vector<std::string> openedUrls;
+  std::vector<FakeTimer> timers;
+  int terminated = 0;
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<std::function<void()>()>> background_;  // guarded by mutex_
+  std::deque<std::function<void()>> main_;                         // guarded by mutex_
+};
+
+}  // namespace vantorel::test
