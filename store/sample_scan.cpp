@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include "store/derived.h"
 #include "store/rows.h"
@@ -61,49 +63,115 @@ class DaySpan {
   std::vector<double> doubleBounds_;
 };
 
-// Runs "SELECT ts, <column> FROM <table>" over the span and calls visit(day, ts, statement)
-// for each row. False, after reading rows or not, when the one read cannot stand in for
-// the per-day queries: the statement does not prepare, a result column is named otherwise
-// than those queries' rows are read (SQLite names a column as the table spells it), a ts
-// is not a number inside the span, or the read stops on an error.
+// The state of one read, reached from the SQL function that SQLite calls for each row.
+template <class Visit>
+struct SpanRead {
+  DaySpan& span;
+  Visit& visit;
+  bool exact = true;
+};
+
+// Hands the row's day, its ts as a double and its value cell to the visitor. A ts that is
+// not a number, or one outside the span, would mean the range compared otherwise than
+// numerically: the read stops and counts as not exact.
+template <class Visit>
+void visitRow(sqlite3_context* context, int, sqlite3_value** cells) {
+  auto& read = *static_cast<SpanRead<Visit>*>(sqlite3_user_data(context));
+  std::size_t day = kNoDay;
+  double ts = 0.0;
+  switch (sqlite3_value_type(cells[0])) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 whole = sqlite3_value_int64(cells[0]);
+      day = read.span.locate(static_cast<std::int64_t>(whole));
+      ts = static_cast<double>(whole);  // exact inside the span
+      break;
+    }
+    case SQLITE_FLOAT:
+      ts = sqlite3_value_double(cells[0]);
+      day = read.span.locate(ts);
+      break;
+    default:
+      break;
+  }
+  try {
+    if (day != kNoDay) {
+      read.visit(day, ts, cells[1]);
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  read.exact = false;
+  sqlite3_result_error(context, "not exact", -1);  // ends the statement
+}
+
+void noResult(sqlite3_context* context) { sqlite3_result_null(context); }
+
+// The name under which the row visitor is registered on the connection while a read runs.
+constexpr const char* kRowFunction = "vantorel_span_row";
+
+// Registers the visitor of one read as an SQL function of the connection, and removes it.
+class RowFunction {
+ public:
+  RowFunction(sqlite3* db, void* read, void (*step)(sqlite3_context*, int, sqlite3_value**))
+      : db_(db),
+        registered_(sqlite3_create_function_v2(db, kRowFunction, 2, kFlags, read, nullptr, step,
+                                               noResult, nullptr) == SQLITE_OK) {}
+  ~RowFunction() {
+    sqlite3_create_function_v2(db_, kRowFunction, 2, kFlags, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+  }
+  RowFunction(const RowFunction&) = delete;
+  RowFunction& operator=(const RowFunction&) = delete;
+  bool registered() const { return registered_; }
+
+ private:
+  static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+  sqlite3* db_;
+  bool registered_;
+};
+
+// Whether "SELECT ts, <column>" on `table` names its columns as the per-day queries read
+// them: SQLite names a result column as the table spells it, and a row read under another
+// name reads as absent.
+bool namesAsRead(sqlite3* db, const std::string& select, const char* column, bool tsIsRead) {
+  sqlite3_stmt* raw = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, select.c_str(), -1, &raw, nullptr);
+  StatementHandle statement(raw);
+  if (prepared != SQLITE_OK || !statement) return false;
+  auto named = [&](int i, const char* name) {
+    const char* actual = sqlite3_column_name(statement.get(), i);
+    return actual != nullptr && std::strcmp(actual, name) == 0;
+  };
+  return named(1, column) && (!tsIsRead || named(0, "ts"));
+}
+
+// Reads the rows of `table` with ts in the span, calling visit(day, ts, value cell) for
+// each. SQLite calls the visitor from inside the scan, as an aggregate, so no row crosses
+// the statement interface. False, after reading rows or not, when the one read cannot
+// stand in for the per-day queries: a statement does not prepare, the columns are named
+// otherwise than those queries read them, a ts is not a number inside the span, or the
+// read stops on an error.
 template <class Visit>
 bool readSpan(sqlite3* db, const char* table, const char* column, bool tsIsRead, DaySpan& span,
               Visit&& visit) {
-  const std::string sql = std::string("SELECT ts, ") + column + " FROM " + table +
-                          " WHERE ts >= " + std::to_string(span.begin()) + " AND ts < " +
-                          std::to_string(span.end()) + ";";
+  const std::string from = std::string(" FROM ") + table +
+                           " WHERE ts >= " + std::to_string(span.begin()) + " AND ts < " +
+                           std::to_string(span.end()) + ";";
+  if (!namesAsRead(db, std::string("SELECT ts, ") + column + from, column, tsIsRead)) {
+    return false;
+  }
+  SpanRead<std::remove_reference_t<Visit>> read{span, visit};
+  const RowFunction function(db, &read, visitRow<std::remove_reference_t<Visit>>);
+  if (!function.registered()) return false;
+  const std::string sql = std::string("SELECT ") + kRowFunction + "(ts, " + column + ")" + from;
   sqlite3_stmt* raw = nullptr;
   const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
   StatementHandle statement(raw);
   if (prepared != SQLITE_OK || !statement) return false;
-  sqlite3_stmt* st = statement.get();
-  auto named = [&](int i, const char* name) {
-    const char* actual = sqlite3_column_name(st, i);
-    return actual != nullptr && std::strcmp(actual, name) == 0;
-  };
-  if (!named(1, column) || (tsIsRead && !named(0, "ts"))) return false;
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    std::size_t day = kNoDay;
-    double ts = 0.0;
-    switch (sqlite3_column_type(st, 0)) {
-      case SQLITE_INTEGER: {
-        const sqlite3_int64 whole = sqlite3_column_int64(st, 0);
-        day = span.locate(static_cast<std::int64_t>(whole));
-        ts = static_cast<double>(whole);  // exact inside the span
-        break;
-      }
-      case SQLITE_FLOAT:
-        ts = sqlite3_column_double(st, 0);
-        day = span.locate(ts);
-        break;
-      default:  // a text or blob ts in the range means the range compared as text
-        return false;
-    }
-    if (day == kNoDay) return false;
-    visit(day, ts, st);
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
   }
-  return rc == SQLITE_DONE;
+  return rc == SQLITE_DONE && read.exact;
 }
 
 // What the per-day query gives for every needed day: the reference plan.
@@ -125,14 +193,14 @@ struct HrDay {
   std::deque<double> numbers;  // no reallocation peak while a day fills
 };
 
-void addHrRow(HrDay& day, sqlite3_stmt* st) {
+void addHrRow(HrDay& day, sqlite3_value* bpm) {
   ++day.rows;
-  switch (sqlite3_column_type(st, 1)) {
+  switch (sqlite3_value_type(bpm)) {
     case SQLITE_INTEGER:
-      day.numbers.push_back(static_cast<double>(sqlite3_column_int64(st, 1)));
+      day.numbers.push_back(static_cast<double>(sqlite3_value_int64(bpm)));
       break;
     case SQLITE_FLOAT:
-      day.numbers.push_back(sqlite3_column_double(st, 1));
+      day.numbers.push_back(sqlite3_value_double(bpm));
       break;
     case SQLITE_NULL:
       ++day.nulls;
@@ -160,13 +228,13 @@ struct Beat {
   double intervalMs;
 };
 
-void addBeat(std::deque<Beat>& beats, double ts, sqlite3_stmt* st) {
-  switch (sqlite3_column_type(st, 1)) {
+void addBeat(std::deque<Beat>& beats, double ts, sqlite3_value* rrMs) {
+  switch (sqlite3_value_type(rrMs)) {
     case SQLITE_INTEGER:
-      beats.push_back({ts, static_cast<double>(sqlite3_column_int64(st, 1))});
+      beats.push_back({ts, static_cast<double>(sqlite3_value_int64(rrMs))});
       break;
     case SQLITE_FLOAT:
-      beats.push_back({ts, sqlite3_column_double(st, 1)});
+      beats.push_back({ts, sqlite3_value_double(rrMs)});
       break;
     default:  // passed over, as the per-day derivation passes over a non-numeric rrMs
       break;
@@ -199,8 +267,8 @@ Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
   DaySpan span(window, needed);
   if (span.usable() && tsIsNumericColumn(db, "hrSample")) {
     std::vector<HrDay> days(window.size());
-    auto keep = [&](std::size_t day, double, sqlite3_stmt* st) {
-      if (needed[day]) addHrRow(days[day], st);
+    auto keep = [&](std::size_t day, double, sqlite3_value* bpm) {
+      if (needed[day]) addHrRow(days[day], bpm);
     };
     if (readSpan(db, "hrSample", "bpm", /*tsIsRead=*/false, span, keep)) {
       Values values(window.size());
@@ -220,8 +288,8 @@ Values rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
   if (span.usable() && tsIsNumericColumn(db, "rrInterval") &&
       tsIndexesKeepScanOrder(db, "rrInterval")) {
     std::vector<std::deque<Beat>> days(window.size());
-    auto keep = [&](std::size_t day, double ts, sqlite3_stmt* st) {
-      if (needed[day]) addBeat(days[day], ts, st);
+    auto keep = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
+      if (needed[day]) addBeat(days[day], ts, rrMs);
     };
     if (readSpan(db, "rrInterval", "rrMs", /*tsIsRead=*/true, span, keep)) {
       Values values(window.size());

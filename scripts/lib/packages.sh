@@ -24,6 +24,10 @@ BUILD_PACKAGES+=("${GUI_PACKAGES[@]}")
 GUI_TEST_PACKAGES=(
   fonts-dejavu-core xvfb trayer xdotool
 )
+# bench/run: timing with warm-up and medians, and the peak resident memory of a run.
+BENCH_PACKAGES=(
+  hyperfine time sqlite3
+)
 
 # ensure_packages NAME...: installs the packages that are not installed yet.
 ensure_packages() {
