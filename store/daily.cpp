@@ -9,6 +9,7 @@
 
 #include "config/json_util.h"
 #include "store/derived.h"
+#include "store/sample_scan.h"
 
 namespace vantorel {
 namespace {
@@ -115,15 +116,17 @@ nlohmann::json dailyRecord(const std::string& day, const DayValues& v) {
   };
 }
 
-DayValues dayValues(sqlite3* db, const WindowDay& day, const Row& merged) {
-  // Both sample queries run for every day; their results only fill what the row lacks.
-  const std::optional<double> sampleRhr = restingHrFromSamples(db, day.start, day.end);
-  const std::optional<double> sampleHrv = rmssdFromIntervals(db, day.start, day.end);
+// The resting heart rate and HRV that a day's samples give, where its merged row lacks them.
+struct SampleValues {
+  std::optional<double> rhr, hrv;
+};
+
+DayValues dayValues(const Row& merged, const SampleValues& samples) {
   DayValues v;
   v.rhr = num(merged, "restingHr");
-  if (!v.rhr) v.rhr = sampleRhr;
+  if (!v.rhr) v.rhr = samples.rhr;
   v.hrv = num(merged, "avgHrv");
-  if (!v.hrv) v.hrv = sampleHrv;
+  if (!v.hrv) v.hrv = samples.hrv;
   v.strain = num(merged, "strain");
   v.recovery = num(merged, "recovery");
   v.sleepTotal = num(merged, "totalSleepMin");
@@ -134,6 +137,63 @@ DayValues dayValues(sqlite3* db, const WindowDay& day, const Row& merged) {
   v.skinTemp = num(merged, "skinTempDevC");
   v.steps = num(merged, "steps");
   return v;
+}
+
+// Which days' merged rows lack a resting heart rate and which lack an HRV.
+struct Gaps {
+  std::vector<bool> rhr, hrv;
+};
+
+// Fills SampleValues for every window day; only the days flagged in Gaps are read.
+using SampleSource = std::vector<SampleValues> (*)(sqlite3*, const std::vector<WindowDay>&,
+                                                   const Gaps&);
+
+// Both sample queries for every day, in window order, as the reference plan issues them.
+std::vector<SampleValues> samplesPerDay(sqlite3* db, const std::vector<WindowDay>& window,
+                                        const Gaps&) {
+  std::vector<SampleValues> samples;
+  for (const WindowDay& day : window) {
+    const std::optional<double> rhr = restingHrFromSamples(db, day.start, day.end);
+    samples.push_back({rhr, rmssdFromIntervals(db, day.start, day.end)});
+  }
+  return samples;
+}
+
+// One read of each sample table for the days that need it; heart rate first, so that its
+// rows are gone before the RR intervals are read.
+std::vector<SampleValues> samplesInOnePass(sqlite3* db, const std::vector<WindowDay>& window,
+                                           const Gaps& gaps) {
+  std::vector<SampleValues> samples(window.size());
+  {
+    const std::vector<std::optional<double>> rhr = restingHrByDay(db, window, gaps.rhr);
+    for (std::size_t i = 0; i < window.size(); ++i) samples[i].rhr = rhr[i];
+  }
+  const std::vector<std::optional<double>> hrv = rmssdByDay(db, window, gaps.hrv);
+  for (std::size_t i = 0; i < window.size(); ++i) samples[i].hrv = hrv[i];
+  return samples;
+}
+
+nlohmann::json buildDailyRecords(sqlite3* db, const std::vector<WindowDay>& window,
+                                 SampleSource sampleSource) {
+  nlohmann::json records = nlohmann::json::array();
+  if (window.empty()) return records;
+  const std::map<std::string, Row> byDay =
+      mergedRowsByDay(rows(db, dailyMetricQuery(window.front().day, window.back().day)));
+  const Row noRow;
+  std::vector<const Row*> merged;
+  Gaps gaps;
+  for (const WindowDay& day : window) {
+    auto found = byDay.find(day.day);
+    merged.push_back(found == byDay.end() ? &noRow : &found->second);
+    gaps.rhr.push_back(!num(*merged.back(), "restingHr"));
+    gaps.hrv.push_back(!num(*merged.back(), "avgHrv"));
+  }
+  const std::vector<SampleValues> samples = sampleSource(db, window, gaps);
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    const DayValues values = dayValues(*merged[i], samples[i]);
+    if (hasData(values)) records.push_back(dailyRecord(window[i].day, values));
+  }
+  return records;
 }
 
 }  // namespace
@@ -148,17 +208,11 @@ int devicePriority(const Row& row) {
 }
 
 nlohmann::json dailyRecords(sqlite3* db, const std::vector<WindowDay>& window) {
-  nlohmann::json records = nlohmann::json::array();
-  if (window.empty()) return records;
-  const std::map<std::string, Row> byDay =
-      mergedRowsByDay(rows(db, dailyMetricQuery(window.front().day, window.back().day)));
-  const Row noRow;
-  for (const WindowDay& day : window) {
-    auto merged = byDay.find(day.day);
-    const DayValues values = dayValues(db, day, merged == byDay.end() ? noRow : merged->second);
-    if (hasData(values)) records.push_back(dailyRecord(day.day, values));
-  }
-  return records;
+  return buildDailyRecords(db, window, samplesInOnePass);
+}
+
+nlohmann::json dailyRecordsLiteral(sqlite3* db, const std::vector<WindowDay>& window) {
+  return buildDailyRecords(db, window, samplesPerDay);
 }
 
 }  // namespace vantorel

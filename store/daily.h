@@ -20,7 +20,13 @@ int devicePriority(const Row& row);
 // HRV, strain, energy, SpO2 or respiration, one object of exactly 15 keys, absent values
 // as explicit nulls. The highest-priority device's row is a day's base; lower-priority rows
 // only fill its null columns. Reads `db` only; a missing table gives fewer records, never
-// an error.
+// an error. Reads each sample table at most once, and only for the days whose merged row
+// lacks the value it gives.
 nlohmann::json dailyRecords(sqlite3* db, const std::vector<WindowDay>& window);
+
+// The same array built the plain way, as the reference for dailyRecords: for every window
+// day both sample queries of derived.h (a scan and a sort each without an index on ts).
+// The two agree byte for byte on every database; tests hold them to it.
+nlohmann::json dailyRecordsLiteral(sqlite3* db, const std::vector<WindowDay>& window);
 
 }  // namespace vantorel

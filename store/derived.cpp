@@ -10,13 +10,6 @@
 namespace vantorel {
 namespace {
 
-// A beat that the next one is compared with.
-struct ReferenceBeat {
-  bool set = false;
-  std::int64_t second = 0;
-  double intervalMs = 0.0;
-};
-
 // t - reference <= gap, without overflowing for times far apart.
 bool withinGap(std::int64_t reference, std::int64_t t) {
   if (t <= reference) return true;
@@ -33,12 +26,17 @@ std::optional<double> restingHrFromSamples(sqlite3* db, std::int64_t start, std:
                    std::to_string(end) + " ORDER BY bpm ASC;"));
 }
 
-std::optional<double> restingHrFromRows(const std::vector<Row>& samples) {
-  const std::size_t n = samples.size();
+std::optional<std::size_t> restingHrPosition(std::size_t n) {
   if (n < kMinHrSamples) return std::nullopt;
   const auto position = static_cast<std::size_t>(static_cast<double>(n) * kRestingPercentile);
+  return std::min(position, n - 1);
+}
+
+std::optional<double> restingHrFromRows(const std::vector<Row>& samples) {
+  const std::optional<std::size_t> position = restingHrPosition(samples.size());
+  if (!position) return std::nullopt;
   // NULL bpm sorts first, so a day with many empty samples can land on one: no value then.
-  return num(samples[std::min(position, n - 1)], "bpm");
+  return num(samples[*position], "bpm");
 }
 
 std::optional<double> rmssdFromIntervals(sqlite3* db, std::int64_t start, std::int64_t end) {
@@ -48,27 +46,35 @@ std::optional<double> rmssdFromIntervals(sqlite3* db, std::int64_t start, std::i
 }
 
 std::optional<double> rmssdFromRows(const std::vector<Row>& intervals) {
-  ReferenceBeat reference;
-  std::vector<double> squares;
+  RmssdChain chain;
   for (const Row& row : intervals) {
     const std::optional<double> ts = num(row, "ts");
     const std::optional<double> interval = num(row, "rrMs");
-    const std::optional<std::int64_t> second = ts ? truncateToInt64(*ts) : std::nullopt;
-    if (!second || !interval) continue;
-    if (*interval < kMinRrMs || *interval > kMaxRrMs) {
-      reference.set = false;
-      continue;
-    }
-    if (reference.set && withinGap(reference.second, *second)) {
-      const double difference = *interval - reference.intervalMs;
-      squares.push_back(difference * difference);
-    }
-    reference = ReferenceBeat{true, *second, *interval};
+    if (ts && interval) chain.add(*ts, *interval);
   }
-  if (squares.size() < kMinRrDifferences) return std::nullopt;
-  double sum = 0.0;
-  for (double square : squares) sum += square;  // in the order the differences arose
-  return std::sqrt(sum / static_cast<double>(squares.size()));
+  return chain.value();
+}
+
+void RmssdChain::add(double ts, double intervalMs) {
+  const std::optional<std::int64_t> second = truncateToInt64(ts);
+  if (!second) return;
+  if (intervalMs < kMinRrMs || intervalMs > kMaxRrMs) {
+    hasReference_ = false;
+    return;
+  }
+  if (hasReference_ && withinGap(referenceSecond_, *second)) {
+    const double difference = intervalMs - referenceIntervalMs_;
+    sumOfSquares_ += difference * difference;
+    ++differences_;
+  }
+  hasReference_ = true;
+  referenceSecond_ = *second;
+  referenceIntervalMs_ = intervalMs;
+}
+
+std::optional<double> RmssdChain::value() const {
+  if (differences_ < kMinRrDifferences) return std::nullopt;
+  return std::sqrt(sumOfSquares_ / static_cast<double>(differences_));
 }
 
 }  // namespace vantorel

@@ -23,6 +23,31 @@ inline constexpr std::int64_t kMaxBeatGapSeconds = 3;
 // Fewest successive differences that give an RMSSD.
 inline constexpr std::size_t kMinRrDifferences = 50;
 
+// Where the resting heart rate stands among `n` samples in ascending bpm order: n * 0.05
+// truncated, clamped to the last. nullopt when n is below 60.
+std::optional<std::size_t> restingHrPosition(std::size_t n);
+
+// The RMSSD state over a day's beats, fed in ascending ts order: the reference beat and the
+// running sum of squared successive differences. Every derivation of the HRV goes through
+// it, so they agree to the last bit.
+class RmssdChain {
+ public:
+  // One row whose ts and rrMs are both numbers. A ts that is not finite or whose whole
+  // seconds do not fit int64 is passed over; an interval outside 300-2000 ms clears the
+  // reference; otherwise a beat at most 3 whole seconds after the reference adds a
+  // difference, and the beat becomes the reference.
+  void add(double ts, double intervalMs);
+  // The RMSSD (ms), or nullopt with fewer than 50 differences.
+  std::optional<double> value() const;
+
+ private:
+  bool hasReference_ = false;
+  std::int64_t referenceSecond_ = 0;
+  double referenceIntervalMs_ = 0.0;
+  double sumOfSquares_ = 0.0;  // added in the order the differences arise
+  std::size_t differences_ = 0;
+};
+
 // The resting heart rate (bpm) of the heart-rate samples with `start` <= ts < `end`: the
 // sample at position n * 0.05 (truncated, clamped to the last) of the n samples in ascending
 // bpm order. nullopt when there are fewer than 60 samples, when the sample there has no

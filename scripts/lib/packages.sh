@@ -28,6 +28,10 @@ GUI_TEST_PACKAGES=(
 FUZZ_PACKAGES=(
   clang libclang-rt-14-dev
 )
+# bench/run: timing with warm-up and medians, and the peak resident memory of a run.
+BENCH_PACKAGES=(
+  hyperfine time sqlite3
+)
 
 # ensure_packages NAME...: installs the packages that are not installed yet.
 ensure_packages() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "store/local_store.h"
+#include "store/rows.h"
 #include "tests/store/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -29,10 +30,14 @@ class Recorder {
   }
   const WindowDay& day(std::size_t index) const { return window_.at(index); }
 
+  // The document, after holding its daily array to the reference plan's.
   json payload() const {
-    return LocalStore(
-               {.dbPath = db_.path().string(), .timezoneId = kZone, .now = [] { return kNow; }})
-        .payload();
+    json document =
+        LocalStore({.dbPath = db_.path().string(), .timezoneId = kZone, .now = [] { return kNow; }})
+            .payload();
+    const DatabaseHandle db = openReadOnly(db_.path().string());
+    EXPECT_EQ(document["daily"].dump(), dailyRecordsLiteral(db.get(), window_).dump());
+    return document;
   }
   json daily() const { return payload()["daily"]; }
 

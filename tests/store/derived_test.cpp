@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "store/sample_scan.h"
 #include "tests/store/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +17,14 @@ using test::Beat;
 
 constexpr std::int64_t kStart = 1797721200;  // 2026-12-20T00:00:00+01:00
 constexpr std::int64_t kEnd = kStart + 86400;
+
+// The day around it as the middle of a three-day window, for the reads of a whole window:
+// rows just outside the day fall into its neighbours.
+using Values = std::vector<std::optional<double>>;
+const std::vector<WindowDay> kDays = {{"2026-12-19", kStart - 86400, kStart},
+                                      {"2026-12-20", kStart, kEnd},
+                                      {"2026-12-21", kEnd, kEnd + 86400}};
+const std::vector<bool> kAllNeeded(kDays.size(), true);
 
 class Derived : public ::testing::Test {
  protected:
@@ -45,6 +54,8 @@ TEST_F(Derived, RestingHrIsTheFifthPercentileOfAtLeastSixtySamples) {
     db_.exec("INSERT INTO hrSample VALUES (" + std::to_string(kStart - 1) + ", 1), (" +
              std::to_string(kEnd) + ", 2);");
     EXPECT_EQ(restingHrFromSamples(db_.db(), kStart, kEnd), c.expected) << c.name;
+    EXPECT_EQ(restingHrByDay(db_.db(), kDays, kAllNeeded), (Values{std::nullopt, c.expected, {}}))
+        << c.name;
   }
 }
 
@@ -101,6 +112,7 @@ TEST_F(Derived, RmssdNeedsFiftyDifferencesOfAcceptedBeatsCloseInTime) {
     db_.exec("DELETE FROM rrInterval;");
     db_.exec(test::rrIntervalsSql(c.beats));
     const std::optional<double> rmssd = rmssdFromIntervals(db_.db(), kStart, kEnd);
+    EXPECT_EQ(rmssdByDay(db_.db(), kDays, kAllNeeded), (Values{std::nullopt, rmssd, {}})) << c.name;
     ASSERT_EQ(rmssd.has_value(), c.expected.has_value()) << c.name;
     if (rmssd) {
       EXPECT_DOUBLE_EQ(*rmssd, *c.expected) << c.name;

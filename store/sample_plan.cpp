@@ -1,0 +1,118 @@
+// Schema checks that tell whether the one-pass read of a sample table is exact.
+#include "store/sample_plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+
+#include "store/rows.h"
+
+namespace vantorel {
+namespace {
+
+// Every int64 of smaller magnitude converts to a double exactly.
+constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+bool cellIs(const Row& row, const char* key, const std::string& expected) {
+  auto it = row.find(key);
+  return it != row.end() && it->second.is_string() &&
+         upper(it->second.get<std::string>()) == upper(expected);
+}
+
+bool contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// SQLite's rule for a declared type: "INT" anywhere gives integer affinity; otherwise
+// "CHAR", "CLOB" or "TEXT" gives text affinity.
+bool hasTextAffinity(const std::string& declaredType) {
+  const std::string type = upper(declaredType);
+  if (contains(type, "INT")) return false;
+  return contains(type, "CHAR") || contains(type, "CLOB") || contains(type, "TEXT");
+}
+
+bool isStoredTable(sqlite3* db, const std::string& table) {
+  const std::vector<Row> schema =
+      rows(db, "SELECT type, sql FROM sqlite_master WHERE name = '" + table + "' COLLATE NOCASE;");
+  if (schema.size() != 1 || !cellIs(schema[0], "type", "table")) return false;
+  auto sql = schema[0].find("sql");
+  return sql != schema[0].end() && sql->second.is_string() &&
+         !upper(sql->second.get<std::string>()).starts_with("CREATE VIRTUAL");
+}
+
+// One index as the pragmas describe it.
+struct IndexShape {
+  bool partial = false;
+  bool involvesTs = false;  // ts or an expression among its columns
+  std::vector<Row> keyColumns;
+};
+
+std::map<std::string, IndexShape> indexShapes(sqlite3* db, const std::string& table) {
+  const std::vector<Row> columns =
+      rows(db,
+           "SELECT il.name AS idx, il.partial AS partial, ix.cid AS cid, ix.name AS col,"
+           " ix.\"desc\" AS descending, ix.coll AS coll, ix.\"key\" AS isKey"
+           " FROM pragma_index_list('" +
+               table +
+               "') AS il, pragma_index_xinfo(il.name) AS ix"
+               " ORDER BY il.name, ix.seqno;");
+  std::map<std::string, IndexShape> shapes;
+  for (const Row& column : columns) {
+    const Cell& name = column.at("idx");
+    IndexShape& shape = shapes[name.is_string() ? name.get<std::string>() : ""];
+    shape.partial = shape.partial || num(column, "partial") != 0.0;
+    shape.involvesTs =
+        shape.involvesTs || cellIs(column, "col", "ts") || num(column, "cid") == -2.0;
+    if (num(column, "isKey") == 1.0) shape.keyColumns.push_back(column);
+  }
+  return shapes;
+}
+
+bool isPlainTsIndex(const IndexShape& shape) {
+  if (shape.partial || shape.keyColumns.size() != 1) return false;
+  const Row& key = shape.keyColumns.front();
+  return cellIs(key, "col", "ts") && num(key, "descending") == 0.0 && cellIs(key, "coll", "BINARY");
+}
+
+}  // namespace
+
+std::vector<std::int64_t> contiguousBounds(const std::vector<WindowDay>& days) {
+  std::vector<std::int64_t> bounds;
+  for (const WindowDay& day : days) {
+    if (!bounds.empty() && bounds.back() != day.start) return {};
+    if (day.start >= day.end || day.start <= -kExactInDouble || day.end >= kExactInDouble) {
+      return {};
+    }
+    if (bounds.empty()) bounds.push_back(day.start);
+    bounds.push_back(day.end);
+  }
+  return bounds;
+}
+
+bool tsIsNumericColumn(sqlite3* db, const char* table) {
+  if (!isStoredTable(db, table)) return false;
+  const std::vector<Row> columns =
+      rows(db, std::string("SELECT name, type FROM pragma_table_xinfo('") + table + "');");
+  auto ts = std::find_if(columns.begin(), columns.end(),
+                         [](const Row& column) { return cellIs(column, "name", "ts"); });
+  if (ts == columns.end()) return false;
+  auto type = ts->find("type");
+  return type != ts->end() && type->second.is_string() &&
+         !hasTextAffinity(type->second.get<std::string>());
+}
+
+bool tsIndexesKeepScanOrder(sqlite3* db, const char* table) {
+  for (const auto& [name, shape] : indexShapes(db, table)) {
+    if (shape.involvesTs && !isPlainTsIndex(shape)) return false;
+  }
+  return true;
+}
+
+}  // namespace vantorel

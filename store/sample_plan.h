@@ -1,0 +1,32 @@
+// When one read of a sample table over the whole window answers exactly as the per-day
+// queries do.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "store/day_calendar.h"
+
+namespace vantorel {
+
+// The boundaries of consecutive window days: day i runs from bounds[i] (inclusive) to
+// bounds[i + 1] (exclusive). Empty when the days do not follow on from each other, when a
+// day is empty, or when a boundary is beyond 2^53 (and so would not compare exactly with a
+// double ts).
+std::vector<std::int64_t> contiguousBounds(const std::vector<WindowDay>& days);
+
+// Whether `table` (a constant name, never outside text) is an ordinary table whose `ts`
+// column compares with a number as a number: a stored table, not a view or a virtual
+// table, whose `ts` is declared with any type but a text one. A text `ts` would compare
+// with the day bounds as text, so no single range equals the days' ranges.
+bool tsIsNumericColumn(sqlite3* db, const char* table);
+
+// Whether every index of `table` that could serve "WHERE ts ... ORDER BY ts" keeps rows of
+// equal ts in the order of a plain table scan: each index that involves `ts` (or an
+// expression) is a full, ascending, BINARY index on `ts` alone, whose ties follow the row
+// order. Under any other index a query sorted by ts may return ties in another order.
+bool tsIndexesKeepScanOrder(sqlite3* db, const char* table);
+
+}  // namespace vantorel

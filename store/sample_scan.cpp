@@ -1,0 +1,306 @@
+// One read of hrSample and of rrInterval over the window, bucketed into days.
+#include "store/sample_scan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include "store/derived.h"
+#include "store/rows.h"
+#include "store/sample_plan.h"
+
+namespace vantorel {
+namespace {
+
+using Values = std::vector<std::optional<double>>;
+
+constexpr std::size_t kNoDay = static_cast<std::size_t>(-1);
+
+// The run of window days from the first needed one to the last, and which of them holds a
+// given ts. Rows of the unneeded days in between are read and dropped.
+class DaySpan {
+ public:
+  // `needed` flags at least one day.
+  DaySpan(const std::vector<WindowDay>& window, const std::vector<bool>& needed) {
+    auto first = std::find(needed.begin(), needed.end(), true);
+    auto last = std::find(needed.rbegin(), needed.rend(), true).base();
+    first_ = static_cast<std::size_t>(first - needed.begin());
+    bounds_ = contiguousBounds({window.begin() + static_cast<std::ptrdiff_t>(first_),
+                                window.begin() + (last - needed.begin())});
+    // Exact: contiguousBounds keeps every boundary below 2^53 in magnitude.
+    for (std::int64_t bound : bounds_) doubleBounds_.push_back(static_cast<double>(bound));
+  }
+
+  // False when the days do not follow on from each other.
+  bool usable() const { return !bounds_.empty(); }
+  std::int64_t begin() const { return bounds_.front(); }
+  std::int64_t end() const { return bounds_.back(); }
+
+  // The window index of the day holding `ts`, or kNoDay when it lies outside the span.
+  // Integers compare with integers and doubles with exact doubles, as SQLite compares them.
+  std::size_t locate(std::int64_t ts) { return locateIn(bounds_, ts); }
+  std::size_t locate(double ts) { return locateIn(doubleBounds_, ts); }
+
+ private:
+  template <class T>
+  std::size_t locateIn(const std::vector<T>& bounds, T ts) {
+    // Rows mostly arrive in time order, so the last day found is the first guess.
+    if (!(ts >= bounds[hint_] && ts < bounds[hint_ + 1])) {
+      auto above = std::upper_bound(bounds.begin(), bounds.end(), ts);
+      if (above == bounds.begin() || above == bounds.end()) return kNoDay;
+      hint_ = static_cast<std::size_t>(above - bounds.begin()) - 1;
+    }
+    return first_ + hint_;
+  }
+
+  std::size_t first_ = 0;
+  std::size_t hint_ = 0;
+  std::vector<std::int64_t> bounds_;
+  std::vector<double> doubleBounds_;
+};
+
+// The state of one read, reached from the SQL function that SQLite calls for each row.
+template <class Visit>
+struct SpanRead {
+  DaySpan& span;
+  Visit& visit;
+  bool exact = true;
+};
+
+// Hands the row's day, its ts as a double and its value cell to the visitor. A ts that is
+// not a number, or one outside the span, would mean the range compared otherwise than
+// numerically: the read stops and counts as not exact.
+template <class Visit>
+void visitRow(sqlite3_context* context, int, sqlite3_value** cells) {
+  auto& read = *static_cast<SpanRead<Visit>*>(sqlite3_user_data(context));
+  std::size_t day = kNoDay;
+  double ts = 0.0;
+  switch (sqlite3_value_type(cells[0])) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 whole = sqlite3_value_int64(cells[0]);
+      day = read.span.locate(static_cast<std::int64_t>(whole));
+      ts = static_cast<double>(whole);  // exact inside the span
+      break;
+    }
+    case SQLITE_FLOAT:
+      ts = sqlite3_value_double(cells[0]);
+      day = read.span.locate(ts);
+      break;
+    default:
+      break;
+  }
+  try {
+    if (day != kNoDay) {
+      read.visit(day, ts, cells[1]);
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  read.exact = false;
+  sqlite3_result_error(context, "not exact", -1);  // ends the statement
+}
+
+void noResult(sqlite3_context* context) { sqlite3_result_null(context); }
+
+// The name under which the row visitor is registered on the connection while a read runs.
+constexpr const char* kRowFunction = "vantorel_span_row";
+
+// Registers the visitor of one read as an SQL function of the connection, and removes it.
+class RowFunction {
+ public:
+  RowFunction(sqlite3* db, void* read, void (*step)(sqlite3_context*, int, sqlite3_value**))
+      : db_(db),
+        registered_(sqlite3_create_function_v2(db, kRowFunction, 2, kFlags, read, nullptr, step,
+                                               noResult, nullptr) == SQLITE_OK) {}
+  ~RowFunction() {
+    sqlite3_create_function_v2(db_, kRowFunction, 2, kFlags, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+  }
+  RowFunction(const RowFunction&) = delete;
+  RowFunction& operator=(const RowFunction&) = delete;
+  bool registered() const { return registered_; }
+
+ private:
+  static constexpr int kFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+  sqlite3* db_;
+  bool registered_;
+};
+
+// Whether "SELECT ts, <column>" on `table` names its columns as the per-day queries read
+// them: SQLite names a result column as the table spells it, and a row read under another
+// name reads as absent.
+bool namesAsRead(sqlite3* db, const std::string& select, const char* column, bool tsIsRead) {
+  sqlite3_stmt* raw = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, select.c_str(), -1, &raw, nullptr);
+  StatementHandle statement(raw);
+  if (prepared != SQLITE_OK || !statement) return false;
+  auto named = [&](int i, const char* name) {
+    const char* actual = sqlite3_column_name(statement.get(), i);
+    return actual != nullptr && std::strcmp(actual, name) == 0;
+  };
+  return named(1, column) && (!tsIsRead || named(0, "ts"));
+}
+
+// Reads the rows of `table` with ts in the span, calling visit(day, ts, value cell) for
+// each. SQLite calls the visitor from inside the scan, as an aggregate, so no row crosses
+// the statement interface. False, after reading rows or not, when the one read cannot
+// stand in for the per-day queries: a statement does not prepare, the columns are named
+// otherwise than those queries read them, a ts is not a number inside the span, or the
+// read stops on an error.
+template <class Visit>
+bool readSpan(sqlite3* db, const char* table, const char* column, bool tsIsRead, DaySpan& span,
+              Visit&& visit) {
+  const std::string from = std::string(" FROM ") + table +
+                           " WHERE ts >= " + std::to_string(span.begin()) + " AND ts < " +
+                           std::to_string(span.end()) + ";";
+  if (!namesAsRead(db, std::string("SELECT ts, ") + column + from, column, tsIsRead)) {
+    return false;
+  }
+  SpanRead<std::remove_reference_t<Visit>> read{span, visit};
+  const RowFunction function(db, &read, visitRow<std::remove_reference_t<Visit>>);
+  if (!function.registered()) return false;
+  const std::string sql = std::string("SELECT ") + kRowFunction + "(ts, " + column + ")" + from;
+  sqlite3_stmt* raw = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  StatementHandle statement(raw);
+  if (prepared != SQLITE_OK || !statement) return false;
+  int rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE && read.exact;
+}
+
+// What the per-day query gives for every needed day: the reference plan.
+template <class PerDay>
+Values perDayQueries(sqlite3* db, const std::vector<WindowDay>& window,
+                     const std::vector<bool>& needed, PerDay perDay) {
+  Values values(window.size());
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    if (needed[i]) values[i] = perDay(db, window[i].start, window[i].end);
+  }
+  return values;
+}
+
+// One day's heart-rate rows as "ORDER BY bpm" would rank them: NULLs first, then numbers,
+// then texts and blobs. Only the numbers are kept.
+struct HrDay {
+  std::size_t rows = 0;
+  std::size_t nulls = 0;
+  std::deque<double> numbers;  // no reallocation peak while a day fills
+};
+
+void addHrRow(HrDay& day, sqlite3_value* bpm) {
+  ++day.rows;
+  switch (sqlite3_value_type(bpm)) {
+    case SQLITE_INTEGER:
+      day.numbers.push_back(static_cast<double>(sqlite3_value_int64(bpm)));
+      break;
+    case SQLITE_FLOAT:
+      day.numbers.push_back(sqlite3_value_double(bpm));
+      break;
+    case SQLITE_NULL:
+      ++day.nulls;
+      break;
+    default:  // text and blob: counted, and ranked after every number
+      break;
+  }
+}
+
+// Integers and reals that SQLite ranks apart but that meet as one double give that double
+// either way, so picking among the doubles gives the value of the row at the position.
+std::optional<double> restingHr(HrDay& day) {
+  const std::optional<std::size_t> position = restingHrPosition(day.rows);
+  if (!position || *position < day.nulls) return std::nullopt;
+  const std::size_t rank = *position - day.nulls;
+  if (rank >= day.numbers.size()) return std::nullopt;  // a text or blob bpm
+  auto nth = day.numbers.begin() + static_cast<std::ptrdiff_t>(rank);
+  std::nth_element(day.numbers.begin(), nth, day.numbers.end());
+  return *nth;
+}
+
+// A beat with numbers in both columns; rows without them never change the RMSSD state.
+struct Beat {
+  double ts;
+  double intervalMs;
+};
+
+void addBeat(std::deque<Beat>& beats, double ts, sqlite3_value* rrMs) {
+  switch (sqlite3_value_type(rrMs)) {
+    case SQLITE_INTEGER:
+      beats.push_back({ts, static_cast<double>(sqlite3_value_int64(rrMs))});
+      break;
+    case SQLITE_FLOAT:
+      beats.push_back({ts, sqlite3_value_double(rrMs)});
+      break;
+    default:  // passed over, as the per-day derivation passes over a non-numeric rrMs
+      break;
+  }
+}
+
+std::optional<double> rmssd(std::deque<Beat>& beats) {
+  auto earlier = [](const Beat& a, const Beat& b) { return a.ts < b.ts; };
+  RmssdChain chain;
+  if (std::is_sorted(beats.begin(), beats.end(), earlier)) {
+    for (const Beat& beat : beats) chain.add(beat.ts, beat.intervalMs);
+    return chain.value();
+  }
+  std::vector<Beat> sorted(beats.begin(), beats.end());
+  beats = {};
+  std::stable_sort(sorted.begin(), sorted.end(), earlier);
+  for (const Beat& beat : sorted) chain.add(beat.ts, beat.intervalMs);
+  return chain.value();
+}
+
+bool noneNeeded(const std::vector<bool>& needed) {
+  return std::find(needed.begin(), needed.end(), true) == needed.end();
+}
+
+}  // namespace
+
+Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
+                      const std::vector<bool>& needed) {
+  if (noneNeeded(needed)) return Values(window.size());
+  DaySpan span(window, needed);
+  if (span.usable() && tsIsNumericColumn(db, "hrSample")) {
+    std::vector<HrDay> days(window.size());
+    auto keep = [&](std::size_t day, double, sqlite3_value* bpm) {
+      if (needed[day]) addHrRow(days[day], bpm);
+    };
+    if (readSpan(db, "hrSample", "bpm", /*tsIsRead=*/false, span, keep)) {
+      Values values(window.size());
+      for (std::size_t i = 0; i < window.size(); ++i) {
+        if (needed[i]) values[i] = restingHr(days[i]);
+      }
+      return values;
+    }
+  }
+  return perDayQueries(db, window, needed, restingHrFromSamples);
+}
+
+Values rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
+                  const std::vector<bool>& needed) {
+  if (noneNeeded(needed)) return Values(window.size());
+  DaySpan span(window, needed);
+  if (span.usable() && tsIsNumericColumn(db, "rrInterval") &&
+      tsIndexesKeepScanOrder(db, "rrInterval")) {
+    std::vector<std::deque<Beat>> days(window.size());
+    auto keep = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
+      if (needed[day]) addBeat(days[day], ts, rrMs);
+    };
+    if (readSpan(db, "rrInterval", "rrMs", /*tsIsRead=*/true, span, keep)) {
+      Values values(window.size());
+      for (std::size_t i = 0; i < window.size(); ++i) {
+        if (needed[i]) values[i] = rmssd(days[i]);
+        days[i] = {};  // each day's beats go once its value is known
+      }
+      return values;
+    }
+  }
+  return perDayQueries(db, window, needed, rmssdFromIntervals);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,220 @@
+// The one-pass daily plan held to the per-day reference plan, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+
+#include "store/daily.h"
+#include "store/derived.h"
+#include "store/rows.h"
+#include "store/sample_scan.h"
+#include "tests/store/derived_samples.h"
+#include "tests/store/random_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace vantorel {
+namespace {
+
+// A time zone and a pinned clock.
+struct Clock {
+  const char* zone;
+  double now;
+};
+
+// Windows that hold a day on which the clocks change (both ways, by an hour or by half an
+// hour, and one whose midnight is skipped), and one that holds none.
+const Clock kClocks[] = {
+    {"Europe/Berlin", 1775131200},        // 2026-04-02: 29 March is 23 hours
+    {"Europe/Berlin", 1793188800},        // 2026-10-28: 25 October is 25 hours
+    {"America/New_York", 1773331200},     // 2026-03-12
+    {"America/New_York", 1793894400},     // 2026-11-05
+    {"Australia/Lord_Howe", 1775786400},  // 2026-04-10: a 24.5-hour day
+    {"Australia/Lord_Howe", 1791424800},  // 2026-10-08: a 23.5-hour day
+    {"America/Santiago", 1775836800},     // 2026-04-10
+    {"America/Santiago", 1789056000},     // 2026-09-10: 6 September starts at 01:00
+    {"UTC", 1797768000},                  // 2026-12-20
+};
+
+int statementTrace(unsigned, void* context, void* statement, void*) {
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+  static_cast<std::vector<std::string>*>(context)->push_back(sql ? sql : "");
+  return 0;
+}
+
+// Both plans' daily arrays as text, and the statements that the one-pass plan ran. The
+// documents round the HRV to whole milliseconds, so the derived values of every day are
+// compared as well, to the last bit.
+struct PlanResults {
+  std::string onePass, literal;
+  std::vector<std::string> onePassStatements;
+  std::string onePassValues, literalValues;
+};
+
+std::string valuesText(const std::vector<std::optional<double>>& values) {
+  std::string text;
+  for (const std::optional<double>& value : values) {
+    text += value ? test::sqlNumber(*value) + " " : "- ";
+  }
+  return text;
+}
+
+// Every day's resting heart rate and RMSSD from the samples alone, by both plans.
+void compareDerivedValues(sqlite3* db, const std::vector<WindowDay>& window, PlanResults& out) {
+  const std::vector<bool> all(window.size(), true);
+  out.onePassValues =
+      valuesText(restingHrByDay(db, window, all)) + "| " + valuesText(rmssdByDay(db, window, all));
+  std::vector<std::optional<double>> rhr, hrv;
+  for (const WindowDay& day : window) {
+    rhr.push_back(restingHrFromSamples(db, day.start, day.end));
+    hrv.push_back(rmssdFromIntervals(db, day.start, day.end));
+  }
+  out.literalValues = valuesText(rhr) + "| " + valuesText(hrv);
+}
+
+PlanResults runBothPlans(const std::filesystem::path& file, const Clock& clock) {
+  const DatabaseHandle db = openReadOnly(file.string());
+  const std::vector<WindowDay> window = DayCalendar(clock.zone).window(clock.now);
+  PlanResults results;
+  sqlite3_trace_v2(db.get(), SQLITE_TRACE_STMT, statementTrace, &results.onePassStatements);
+  results.onePass = dailyRecords(db.get(), window).dump();
+  sqlite3_trace_v2(db.get(), 0, nullptr, nullptr);
+  results.literal = dailyRecordsLiteral(db.get(), window).dump();
+  compareDerivedValues(db.get(), window, results);
+  return results;
+}
+
+std::size_t countContaining(const std::vector<std::string>& statements, const std::string& part) {
+  std::size_t count = 0;
+  for (const std::string& sql : statements) count += sql.find(part) != std::string::npos;
+  return count;
+}
+
+// How a schema's sample table is read: once over the window, or by a query a day (none
+// of which shows in the trace when the table is missing and no statement prepares).
+enum class Read { once, perDay, notAtAll };
+struct Reads {
+  Read hr, rr;
+};
+const std::map<std::string, Reads> kReadsBySchema = {
+    {"untyped", {Read::once, Read::once}},
+    {"untyped, ts indexes", {Read::once, Read::once}},
+    {"untyped, ts indexes, analysed", {Read::once, Read::once}},
+    {"INTEGER and REAL ts", {Read::once, Read::once}},
+    {"typed, id keys, ts indexes", {Read::once, Read::once}},
+    {"TEXT ts", {Read::perDay, Read::perDay}},
+    {"TEXT ts, indexes", {Read::perDay, Read::perDay}},
+    // Order does not matter to a percentile, so only RR needs plain indexes.
+    {"descending ts indexes", {Read::once, Read::perDay}},
+    {"composite indexes", {Read::once, Read::perDay}},
+    {"other spellings", {Read::perDay, Read::perDay}},
+    {"views", {Read::perDay, Read::perDay}},
+    {"no sample tables", {Read::notAtAll, Read::notAtAll}},
+};
+
+void expectReads(const std::vector<std::string>& statements, const std::string& table,
+                 const std::string& perDayOrder, Read expected, const std::string& context) {
+  const std::size_t reads = countContaining(statements, "FROM " + table + " WHERE");
+  const std::size_t perDay = countContaining(statements, perDayOrder);
+  switch (expected) {
+    case Read::once:
+      EXPECT_EQ(reads, 1u) << table << ", " << context;
+      EXPECT_EQ(perDay, 0u) << table << ", " << context;
+      break;
+    case Read::perDay:
+      EXPECT_GT(perDay, 0u) << table << ", " << context;
+      EXPECT_EQ(reads, perDay) << table << ", " << context;
+      break;
+    case Read::notAtAll:
+      EXPECT_EQ(reads, 0u) << table << ", " << context;
+      break;
+  }
+}
+
+// One suite per schema, so that CTest runs them side by side.
+class DailyPlansOnSchema : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DailyPlansOnSchema, AgreeOnRandomDatabases) {
+  const test::SampleSchema& schema = test::sampleSchemas().at(GetParam());
+  const Reads reads = kReadsBySchema.at(schema.name);
+  for (std::uint32_t round = 0; round < 3 * std::size(kClocks); ++round) {
+    const Clock& clock = kClocks[round % std::size(kClocks)];
+    const auto seed = static_cast<std::uint32_t>(GetParam() * 1000 + round);
+    test::TempDir dir;
+    {
+      test::SqliteFixture db(dir / "kordo.sqlite", /*withSchema=*/false);
+      test::fillRandomRecorder(db, schema, DayCalendar(clock.zone).window(clock.now), seed);
+    }
+    const PlanResults results = runBothPlans(dir / "kordo.sqlite", clock);
+    const std::string context = "seed " + std::to_string(seed) + ", " + clock.zone;
+    EXPECT_EQ(results.onePass, results.literal) << context;
+    EXPECT_EQ(results.onePassValues, results.literalValues) << context;
+    // The statements show which plan served each table: one read, or one query a day.
+    expectReads(results.onePassStatements, "hrSample", "ORDER BY bpm", reads.hr, context);
+    expectReads(results.onePassStatements, "rrInterval", "ORDER BY ts", reads.rr, context);
+  }
+}
+
+std::string schemaTestName(const ::testing::TestParamInfo<std::size_t>& info) {
+  std::string name;
+  for (char c : std::string(test::sampleSchemas().at(info.param).name)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemas, DailyPlansOnSchema,
+                         ::testing::Range<std::size_t>(0, test::sampleSchemas().size()),
+                         schemaTestName);
+
+// The random databases must reach both outcomes of both derivations, or the comparison
+// above would prove little.
+TEST(DailyPlans, RandomDatabasesGiveAndWithholdSampleValues) {
+  std::map<std::string, int> outcomes;
+  for (std::uint32_t seed = 0; seed < 20; ++seed) {
+    const Clock& clock = kClocks[seed % std::size(kClocks)];
+    const std::vector<WindowDay> window = DayCalendar(clock.zone).window(clock.now);
+    test::TempDir dir;
+    test::SqliteFixture db(dir / "kordo.sqlite", /*withSchema=*/false);
+    test::fillRandomRecorder(db, test::sampleSchemas().front(), window, seed);
+    for (const WindowDay& day : window) {
+      ++outcomes[restingHrFromSamples(db.db(), day.start, day.end) ? "rhr" : "no rhr"];
+      ++outcomes[rmssdFromIntervals(db.db(), day.start, day.end) ? "hrv" : "no hrv"];
+      ++outcomes[std::to_string((day.end - day.start) / 1800) + " half hours"];
+    }
+  }
+  for (const char* outcome : {"rhr", "no rhr", "hrv", "no hrv", "46 half hours", "47 half hours",
+                              "48 half hours", "49 half hours", "50 half hours"}) {
+    EXPECT_GT(outcomes[outcome], 0) << outcome;
+  }
+}
+
+// A stable sort keeps beats of equal ts in the order the table is scanned; SQLite's sorter
+// does the same even when a day's rows no longer fit its memory and it merges runs from
+// disk. Here every second holds two or three beats, inserted in shuffled order.
+TEST(DailyPlans, TiedBeatsAgreeWhenSqliteSortsOnDisk) {
+  const Clock clock = kClocks[std::size(kClocks) - 1];
+  const std::vector<WindowDay> window = DayCalendar(clock.zone).window(clock.now);
+  const WindowDay& day = window.back();
+  for (const char* index : {"", "CREATE INDEX rrTs ON rrInterval(ts);"}) {
+    test::TempDir dir;
+    {
+      test::SqliteFixture db(dir / "kordo.sqlite", /*withSchema=*/false);
+      db.exec("PRAGMA page_size = 512; PRAGMA default_cache_size = 10;");
+      db.exec(test::kRecorderSchema);
+      db.exec(index);
+      std::vector<test::Beat> beats;
+      for (int i = 0; i < 30000; ++i) {
+        const std::int64_t second = day.start + (i * 7919) % 12000;  // shuffled, 2-3 per second
+        beats.push_back({std::to_string(second), std::to_string(700 + (i * 53) % 397)});
+      }
+      db.exec(test::rrIntervalsSql(beats));
+    }
+    const PlanResults results = runBothPlans(dir / "kordo.sqlite", clock);
+    EXPECT_EQ(results.onePass, results.literal) << "index: " << index;
+    EXPECT_EQ(results.onePassValues, results.literalValues) << "index: " << index;
+    EXPECT_FALSE(results.literalValues.ends_with("- ")) << "no RMSSD: " << results.literalValues;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel
