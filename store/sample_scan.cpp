@@ -1,4 +1,4 @@
-// One read of hrSample and of rrInterval over the window, bucketed into days.
+// Reads of hrSample and rrInterval over the window's needed days, bucketed into days.
 #include "store/sample_scan.h"
 
 #include <algorithm>
@@ -20,17 +20,13 @@ using Values = std::vector<std::optional<double>>;
 
 constexpr std::size_t kNoDay = static_cast<std::size_t>(-1);
 
-// The run of window days from the first needed one to the last, and which of them holds a
-// given ts. Rows of the unneeded days in between are read and dropped.
+// A run of consecutive window days, [first, last), and which of them holds a given ts.
 class DaySpan {
  public:
-  // `needed` flags at least one day.
-  DaySpan(const std::vector<WindowDay>& window, const std::vector<bool>& needed) {
-    auto first = std::find(needed.begin(), needed.end(), true);
-    auto last = std::find(needed.rbegin(), needed.rend(), true).base();
-    first_ = static_cast<std::size_t>(first - needed.begin());
-    bounds_ = contiguousBounds({window.begin() + static_cast<std::ptrdiff_t>(first_),
-                                window.begin() + (last - needed.begin())});
+  DaySpan(const std::vector<WindowDay>& window, std::size_t first, std::size_t last)
+      : first_(first),
+        bounds_(contiguousBounds({window.begin() + static_cast<std::ptrdiff_t>(first),
+                                  window.begin() + static_cast<std::ptrdiff_t>(last)})) {
     // Exact: contiguousBounds keeps every boundary below 2^53 in magnitude.
     for (std::int64_t bound : bounds_) doubleBounds_.push_back(static_cast<double>(bound));
   }
@@ -259,18 +255,55 @@ bool noneNeeded(const std::vector<bool>& needed) {
   return std::find(needed.begin(), needed.end(), true) == needed.end();
 }
 
+// The spans to read: without a usable index every read is a full scan, so one span runs
+// from the first needed day to the last; with one, each run of consecutive needed days is
+// a range of its own and the unneeded days between them are never read. Empty when no day
+// is needed.
+std::vector<DaySpan> spansToRead(const std::vector<WindowDay>& window,
+                                 const std::vector<bool>& needed, bool perRun) {
+  std::vector<DaySpan> spans;
+  std::size_t i = 0;
+  while (true) {
+    const auto first = static_cast<std::size_t>(
+        std::find(needed.begin() + static_cast<std::ptrdiff_t>(i), needed.end(), true) -
+        needed.begin());
+    if (first == needed.size()) break;
+    auto last = static_cast<std::size_t>(
+        std::find(needed.begin() + static_cast<std::ptrdiff_t>(first), needed.end(), false) -
+        needed.begin());
+    if (!perRun) {
+      last = static_cast<std::size_t>(std::find(needed.rbegin(), needed.rend(), true).base() -
+                                      needed.begin());
+    }
+    spans.emplace_back(window, first, last);
+    i = last;
+  }
+  return spans;
+}
+
+// Reads every span (see readSpan); false when any read cannot stand in for the per-day
+// queries, or when some span's days do not follow on from each other.
+template <class Visit>
+bool readSpans(sqlite3* db, const char* table, const char* column, bool tsIsRead,
+               std::vector<DaySpan>& spans, Visit&& visit) {
+  for (DaySpan& span : spans) {
+    if (!span.usable() || !readSpan(db, table, column, tsIsRead, span, visit)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
                       const std::vector<bool>& needed) {
   if (noneNeeded(needed)) return Values(window.size());
-  DaySpan span(window, needed);
-  if (span.usable() && tsIsNumericColumn(db, "hrSample")) {
+  if (tsIsNumericColumn(db, "hrSample")) {
+    std::vector<DaySpan> spans = spansToRead(window, needed, hasPlainTsIndex(db, "hrSample"));
     std::vector<HrDay> days(window.size());
     auto keep = [&](std::size_t day, double, sqlite3_value* bpm) {
       if (needed[day]) addHrRow(days[day], bpm);
     };
-    if (readSpan(db, "hrSample", "bpm", /*tsIsRead=*/false, span, keep)) {
+    if (readSpans(db, "hrSample", "bpm", /*tsIsRead=*/false, spans, keep)) {
       Values values(window.size());
       for (std::size_t i = 0; i < window.size(); ++i) {
         if (needed[i]) values[i] = restingHr(days[i]);
@@ -284,14 +317,13 @@ Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
 Values rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
                   const std::vector<bool>& needed) {
   if (noneNeeded(needed)) return Values(window.size());
-  DaySpan span(window, needed);
-  if (span.usable() && tsIsNumericColumn(db, "rrInterval") &&
-      tsIndexesKeepScanOrder(db, "rrInterval")) {
+  if (tsIsNumericColumn(db, "rrInterval") && tsIndexesKeepScanOrder(db, "rrInterval")) {
+    std::vector<DaySpan> spans = spansToRead(window, needed, hasPlainTsIndex(db, "rrInterval"));
     std::vector<std::deque<Beat>> days(window.size());
     auto keep = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
       if (needed[day]) addBeat(days[day], ts, rrMs);
     };
-    if (readSpan(db, "rrInterval", "rrMs", /*tsIsRead=*/true, span, keep)) {
+    if (readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, keep)) {
       Values values(window.size());
       for (std::size_t i = 0; i < window.size(); ++i) {
         if (needed[i]) values[i] = rmssd(days[i]);
