@@ -224,18 +224,44 @@ struct Beat {
   double intervalMs;
 };
 
-void addBeat(std::deque<Beat>& beats, double ts, sqlite3_value* rrMs) {
+// The interval of a row; nullopt, so that the row is passed over as the per-day derivation
+// passes it over, when rrMs is not a number.
+std::optional<double> numericInterval(sqlite3_value* rrMs) {
   switch (sqlite3_value_type(rrMs)) {
     case SQLITE_INTEGER:
-      beats.push_back({ts, static_cast<double>(sqlite3_value_int64(rrMs))});
-      break;
+      return static_cast<double>(sqlite3_value_int64(rrMs));
     case SQLITE_FLOAT:
-      beats.push_back({ts, sqlite3_value_double(rrMs)});
-      break;
-    default:  // passed over, as the per-day derivation passes over a non-numeric rrMs
-      break;
+      return sqlite3_value_double(rrMs);
+    default:
+      return std::nullopt;
   }
 }
+
+// One day's beats fed to the chain as they arrive, for as long as they arrive in ts order:
+// beats of equal ts then stand in the order of the read, as a stable sort would leave
+// them, so the chain sees what the sorted day gives it. A day whose beats come out of
+// order is given up here and read again into a buffer.
+class StreamedDay {
+ public:
+  void add(double ts, double intervalMs) {
+    if (!inOrder_) return;
+    if (started_ && ts < lastTs_) {
+      inOrder_ = false;
+      return;
+    }
+    started_ = true;
+    lastTs_ = ts;
+    chain_.add(ts, intervalMs);
+  }
+  bool inOrder() const { return inOrder_; }
+  std::optional<double> value() const { return chain_.value(); }
+
+ private:
+  RmssdChain chain_;
+  double lastTs_ = 0.0;
+  bool started_ = false;
+  bool inOrder_ = true;
+};
 
 std::optional<double> rmssd(std::deque<Beat>& beats) {
   auto earlier = [](const Beat& a, const Beat& b) { return a.ts < b.ts; };
@@ -292,6 +318,27 @@ bool readSpans(sqlite3* db, const char* table, const char* column, bool tsIsRead
   return true;
 }
 
+// The RMSSD of each flagged day from its beats read into a buffer and sorted by ts with a
+// stable sort; nullopt when the read cannot stand in for the per-day queries.
+std::optional<Values> bufferedRmssd(sqlite3* db, const std::vector<WindowDay>& window,
+                                    const std::vector<bool>& needed, bool perRun) {
+  std::vector<DaySpan> spans = spansToRead(window, needed, perRun);
+  std::vector<std::deque<Beat>> days(window.size());
+  auto keep = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
+    if (!needed[day]) return;
+    if (const std::optional<double> intervalMs = numericInterval(rrMs)) {
+      days[day].push_back({ts, *intervalMs});
+    }
+  };
+  if (!readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, keep)) return std::nullopt;
+  Values values(window.size());
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    if (needed[i]) values[i] = rmssd(days[i]);
+    days[i] = {};  // each day's beats go once its value is known
+  }
+  return values;
+}
+
 }  // namespace
 
 Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
@@ -318,18 +365,33 @@ Values rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
                   const std::vector<bool>& needed) {
   if (noneNeeded(needed)) return Values(window.size());
   if (tsIsNumericColumn(db, "rrInterval") && tsIndexesKeepScanOrder(db, "rrInterval")) {
-    std::vector<DaySpan> spans = spansToRead(window, needed, hasPlainTsIndex(db, "rrInterval"));
-    std::vector<std::deque<Beat>> days(window.size());
-    auto keep = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
-      if (needed[day]) addBeat(days[day], ts, rrMs);
-    };
-    if (readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, keep)) {
-      Values values(window.size());
-      for (std::size_t i = 0; i < window.size(); ++i) {
-        if (needed[i]) values[i] = rmssd(days[i]);
-        days[i] = {};  // each day's beats go once its value is known
+    const bool perRun = hasPlainTsIndex(db, "rrInterval");
+    std::vector<DaySpan> spans = spansToRead(window, needed, perRun);
+    std::vector<StreamedDay> days(window.size());
+    auto stream = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
+      if (!needed[day]) return;
+      if (const std::optional<double> intervalMs = numericInterval(rrMs)) {
+        days[day].add(ts, *intervalMs);
       }
-      return values;
+    };
+    if (readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, stream)) {
+      Values values(window.size());
+      std::vector<bool> outOfOrder(window.size(), false);
+      for (std::size_t i = 0; i < window.size(); ++i) {
+        if (!needed[i]) continue;
+        if (days[i].inOrder()) {
+          values[i] = days[i].value();
+        } else {
+          outOfOrder[i] = true;
+        }
+      }
+      if (noneNeeded(outOfOrder)) return values;
+      if (const std::optional<Values> buffered = bufferedRmssd(db, window, outOfOrder, perRun)) {
+        for (std::size_t i = 0; i < window.size(); ++i) {
+          if (outOfOrder[i]) values[i] = (*buffered)[i];
+        }
+        return values;
+      }
     }
   }
   return perDayQueries(db, window, needed, rmssdFromIntervals);

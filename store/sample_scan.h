@@ -22,10 +22,13 @@ std::vector<std::optional<double>> restingHrByDay(sqlite3* db, const std::vector
 
 // Per window day, what rmssdFromIntervals(db, day.start, day.end) gives, for the days
 // flagged in `needed`; nullopt for the others. Reads rrInterval as restingHrByDay reads
-// hrSample (16 bytes a kept row) and orders each day's beats by ts with a stable sort,
-// which keeps beats of equal ts in the order of the read, as SQLite's sort and a plain ts
-// index do. Falls back to the per-day queries as restingHrByDay does, and also when an
-// index could order equal times differently. Never throws.
+// hrSample and feeds each day's beats to the RMSSD chain as they arrive, keeping none, as
+// long as they arrive in ts order (as through a plain ts index, or from a table written in
+// time order). The days whose beats came out of order are read once more, into a buffer
+// (16 bytes a beat), and sorted by ts with a stable sort, which keeps beats of equal ts in
+// the order of the read, as SQLite's sort and a plain ts index do. Falls back to the
+// per-day queries as restingHrByDay does, and also when an index could order equal times
+// differently. Never throws.
 std::vector<std::optional<double>> rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
                                               const std::vector<bool>& needed);
 

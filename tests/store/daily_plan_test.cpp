@@ -1,6 +1,7 @@
 // The one-pass daily plan held to the per-day reference plan, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -149,24 +150,23 @@ const std::map<std::string, Reads> kReadsBySchema = {
 };
 
 // `runs` is the number of runs of needed days, or nullopt when the days needed are not
-// known (then a read per run means at least one read, at most one per second day).
+// known (then a read per run means at least one read, at most one per second day). RR
+// days whose beats arrive out of ts order are read once more, so `rereads` allows up to
+// that many further reads of the table, each of at least one day.
 void expectReads(const std::vector<std::string>& statements, const std::string& table,
                  const std::string& perDayOrder, Read expected, std::optional<std::size_t> runs,
-                 const std::string& context) {
+                 std::size_t rereads, const std::string& context) {
   const std::size_t reads = countContaining(statements, "FROM " + table + " WHERE");
   const std::size_t perDay = countContaining(statements, perDayOrder);
   switch (expected) {
     case Read::once:
-      EXPECT_EQ(reads, 1u) << table << ", " << context;
+      EXPECT_GE(reads, 1u) << table << ", " << context;
+      EXPECT_LE(reads, 1u + std::min<std::size_t>(rereads, 1)) << table << ", " << context;
       EXPECT_EQ(perDay, 0u) << table << ", " << context;
       break;
     case Read::perRun:
-      if (runs) {
-        EXPECT_EQ(reads, *runs) << table << ", " << context;
-      } else {
-        EXPECT_GE(reads, 1u) << table << ", " << context;
-        EXPECT_LE(reads, 7u) << table << ", " << context;
-      }
+      EXPECT_GE(reads, runs.value_or(1)) << table << ", " << context;
+      EXPECT_LE(reads, runs.value_or(7) + rereads) << table << ", " << context;
       EXPECT_EQ(perDay, 0u) << table << ", " << context;
       break;
     case Read::perDay:
@@ -201,12 +201,16 @@ TEST_P(DailyPlansOnSchema, AgreeOnRandomDatabases) {
     // The statements show which plan served each table: one read, one a run of needed
     // days, or one query a day.
     expectReads(results.onePassStatements, "hrSample", "ORDER BY bpm", reads.hr, std::nullopt,
-                context);
+                0, context);
     expectReads(results.onePassStatements, "rrInterval", "ORDER BY ts", reads.rr, std::nullopt,
-                context);
+                7, context);
     const std::size_t runs = runsOf(results.someDays);
-    expectReads(results.someDaysStatements, "hrSample", "ORDER BY bpm", reads.hr, runs, context);
-    expectReads(results.someDaysStatements, "rrInterval", "ORDER BY ts", reads.rr, runs, context);
+    const auto someDays = static_cast<std::size_t>(
+        std::count(results.someDays.begin(), results.someDays.end(), true));
+    expectReads(results.someDaysStatements, "hrSample", "ORDER BY bpm", reads.hr, runs, 0,
+                context);
+    expectReads(results.someDaysStatements, "rrInterval", "ORDER BY ts", reads.rr, runs,
+                someDays, context);
   }
 }
 
@@ -269,6 +273,11 @@ TEST(DailyPlans, TiedBeatsAgreeWhenSqliteSortsOnDisk) {
     EXPECT_EQ(results.onePass, results.literal) << "index: " << index;
     EXPECT_EQ(results.onePassValues, results.literalValues) << "index: " << index;
     EXPECT_FALSE(results.literalValues.ends_with("- ")) << "no RMSSD: " << results.literalValues;
+    // Through the index the beats arrive in ts order and stream; a scan meets them shuffled,
+    // so the day is read again into a buffer and sorted.
+    EXPECT_EQ(countContaining(results.onePassStatements, "FROM rrInterval WHERE"),
+              *index ? 1u : 2u)
+        << "index: " << index;
   }
 }
 
