@@ -115,4 +115,10 @@ bool tsIndexesKeepScanOrder(sqlite3* db, const char* table) {
   return true;
 }
 
+bool hasPlainTsIndex(sqlite3* db, const char* table) {
+  const std::map<std::string, IndexShape> shapes = indexShapes(db, table);
+  return std::any_of(shapes.begin(), shapes.end(),
+                     [](const auto& entry) { return isPlainTsIndex(entry.second); });
+}
+
 }  // namespace vantorel

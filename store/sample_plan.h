@@ -1,5 +1,5 @@
-// When one read of a sample table over the whole window answers exactly as the per-day
-// queries do.
+// When reads of a sample table over runs of window days answer exactly as the per-day
+// queries do, and when several ranges are cheaper than one.
 #pragma once
 
 #include <sqlite3.h>
@@ -28,5 +28,9 @@ bool tsIsNumericColumn(sqlite3* db, const char* table);
 // expression) is a full, ascending, BINARY index on `ts` alone, whose ties follow the row
 // order. Under any other index a query sorted by ts may return ties in another order.
 bool tsIndexesKeepScanOrder(sqlite3* db, const char* table);
+
+// Whether `table` has a full, ascending, BINARY index on `ts` alone, through which a range
+// of ts is read without scanning the table. Only then are several ranges cheaper than one.
+bool hasPlainTsIndex(sqlite3* db, const char* table);
 
 }  // namespace vantorel

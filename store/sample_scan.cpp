@@ -1,4 +1,4 @@
-// One read of hrSample and of rrInterval over the window, bucketed into days.
+// Reads of hrSample and rrInterval over the window's needed days, bucketed into days.
 #include "store/sample_scan.h"
 
 #include <algorithm>
@@ -20,17 +20,13 @@ using Values = std::vector<std::optional<double>>;
 
 constexpr std::size_t kNoDay = static_cast<std::size_t>(-1);
 
-// The run of window days from the first needed one to the last, and which of them holds a
-// given ts. Rows of the unneeded days in between are read and dropped.
+// A run of consecutive window days, [first, last), and which of them holds a given ts.
 class DaySpan {
  public:
-  // `needed` flags at least one day.
-  DaySpan(const std::vector<WindowDay>& window, const std::vector<bool>& needed) {
-    auto first = std::find(needed.begin(), needed.end(), true);
-    auto last = std::find(needed.rbegin(), needed.rend(), true).base();
-    first_ = static_cast<std::size_t>(first - needed.begin());
-    bounds_ = contiguousBounds({window.begin() + static_cast<std::ptrdiff_t>(first_),
-                                window.begin() + (last - needed.begin())});
+  DaySpan(const std::vector<WindowDay>& window, std::size_t first, std::size_t last)
+      : first_(first),
+        bounds_(contiguousBounds({window.begin() + static_cast<std::ptrdiff_t>(first),
+                                  window.begin() + static_cast<std::ptrdiff_t>(last)})) {
     // Exact: contiguousBounds keeps every boundary below 2^53 in magnitude.
     for (std::int64_t bound : bounds_) doubleBounds_.push_back(static_cast<double>(bound));
   }
@@ -228,18 +224,44 @@ struct Beat {
   double intervalMs;
 };
 
-void addBeat(std::deque<Beat>& beats, double ts, sqlite3_value* rrMs) {
+// The interval of a row; nullopt, so that the row is passed over as the per-day derivation
+// passes it over, when rrMs is not a number.
+std::optional<double> numericInterval(sqlite3_value* rrMs) {
   switch (sqlite3_value_type(rrMs)) {
     case SQLITE_INTEGER:
-      beats.push_back({ts, static_cast<double>(sqlite3_value_int64(rrMs))});
-      break;
+      return static_cast<double>(sqlite3_value_int64(rrMs));
     case SQLITE_FLOAT:
-      beats.push_back({ts, sqlite3_value_double(rrMs)});
-      break;
-    default:  // passed over, as the per-day derivation passes over a non-numeric rrMs
-      break;
+      return sqlite3_value_double(rrMs);
+    default:
+      return std::nullopt;
   }
 }
+
+// One day's beats fed to the chain as they arrive, for as long as they arrive in ts order:
+// beats of equal ts then stand in the order of the read, as a stable sort would leave
+// them, so the chain sees what the sorted day gives it. A day whose beats come out of
+// order is given up here and read again into a buffer.
+class StreamedDay {
+ public:
+  void add(double ts, double intervalMs) {
+    if (!inOrder_) return;
+    if (started_ && ts < lastTs_) {
+      inOrder_ = false;
+      return;
+    }
+    started_ = true;
+    lastTs_ = ts;
+    chain_.add(ts, intervalMs);
+  }
+  bool inOrder() const { return inOrder_; }
+  std::optional<double> value() const { return chain_.value(); }
+
+ private:
+  RmssdChain chain_;
+  double lastTs_ = 0.0;
+  bool started_ = false;
+  bool inOrder_ = true;
+};
 
 std::optional<double> rmssd(std::deque<Beat>& beats) {
   auto earlier = [](const Beat& a, const Beat& b) { return a.ts < b.ts; };
@@ -259,18 +281,76 @@ bool noneNeeded(const std::vector<bool>& needed) {
   return std::find(needed.begin(), needed.end(), true) == needed.end();
 }
 
+// The spans to read: without a usable index every read is a full scan, so one span runs
+// from the first needed day to the last; with one, each run of consecutive needed days is
+// a range of its own and the unneeded days between them are never read. Empty when no day
+// is needed.
+std::vector<DaySpan> spansToRead(const std::vector<WindowDay>& window,
+                                 const std::vector<bool>& needed, bool perRun) {
+  std::vector<DaySpan> spans;
+  std::size_t i = 0;
+  while (true) {
+    const auto first = static_cast<std::size_t>(
+        std::find(needed.begin() + static_cast<std::ptrdiff_t>(i), needed.end(), true) -
+        needed.begin());
+    if (first == needed.size()) break;
+    auto last = static_cast<std::size_t>(
+        std::find(needed.begin() + static_cast<std::ptrdiff_t>(first), needed.end(), false) -
+        needed.begin());
+    if (!perRun) {
+      last = static_cast<std::size_t>(std::find(needed.rbegin(), needed.rend(), true).base() -
+                                      needed.begin());
+    }
+    spans.emplace_back(window, first, last);
+    i = last;
+  }
+  return spans;
+}
+
+// Reads every span (see readSpan); false when any read cannot stand in for the per-day
+// queries, or when some span's days do not follow on from each other.
+template <class Visit>
+bool readSpans(sqlite3* db, const char* table, const char* column, bool tsIsRead,
+               std::vector<DaySpan>& spans, Visit&& visit) {
+  for (DaySpan& span : spans) {
+    if (!span.usable() || !readSpan(db, table, column, tsIsRead, span, visit)) return false;
+  }
+  return true;
+}
+
+// The RMSSD of each flagged day from its beats read into a buffer and sorted by ts with a
+// stable sort; nullopt when the read cannot stand in for the per-day queries.
+std::optional<Values> bufferedRmssd(sqlite3* db, const std::vector<WindowDay>& window,
+                                    const std::vector<bool>& needed, bool perRun) {
+  std::vector<DaySpan> spans = spansToRead(window, needed, perRun);
+  std::vector<std::deque<Beat>> days(window.size());
+  auto keep = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
+    if (!needed[day]) return;
+    if (const std::optional<double> intervalMs = numericInterval(rrMs)) {
+      days[day].push_back({ts, *intervalMs});
+    }
+  };
+  if (!readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, keep)) return std::nullopt;
+  Values values(window.size());
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    if (needed[i]) values[i] = rmssd(days[i]);
+    days[i] = {};  // each day's beats go once its value is known
+  }
+  return values;
+}
+
 }  // namespace
 
 Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
                       const std::vector<bool>& needed) {
   if (noneNeeded(needed)) return Values(window.size());
-  DaySpan span(window, needed);
-  if (span.usable() && tsIsNumericColumn(db, "hrSample")) {
+  if (tsIsNumericColumn(db, "hrSample")) {
+    std::vector<DaySpan> spans = spansToRead(window, needed, hasPlainTsIndex(db, "hrSample"));
     std::vector<HrDay> days(window.size());
     auto keep = [&](std::size_t day, double, sqlite3_value* bpm) {
       if (needed[day]) addHrRow(days[day], bpm);
     };
-    if (readSpan(db, "hrSample", "bpm", /*tsIsRead=*/false, span, keep)) {
+    if (readSpans(db, "hrSample", "bpm", /*tsIsRead=*/false, spans, keep)) {
       Values values(window.size());
       for (std::size_t i = 0; i < window.size(); ++i) {
         if (needed[i]) values[i] = restingHr(days[i]);
@@ -284,20 +364,34 @@ Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
 Values rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
                   const std::vector<bool>& needed) {
   if (noneNeeded(needed)) return Values(window.size());
-  DaySpan span(window, needed);
-  if (span.usable() && tsIsNumericColumn(db, "rrInterval") &&
-      tsIndexesKeepScanOrder(db, "rrInterval")) {
-    std::vector<std::deque<Beat>> days(window.size());
-    auto keep = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
-      if (needed[day]) addBeat(days[day], ts, rrMs);
-    };
-    if (readSpan(db, "rrInterval", "rrMs", /*tsIsRead=*/true, span, keep)) {
-      Values values(window.size());
-      for (std::size_t i = 0; i < window.size(); ++i) {
-        if (needed[i]) values[i] = rmssd(days[i]);
-        days[i] = {};  // each day's beats go once its value is known
+  if (tsIsNumericColumn(db, "rrInterval") && tsIndexesKeepScanOrder(db, "rrInterval")) {
+    const bool perRun = hasPlainTsIndex(db, "rrInterval");
+    std::vector<DaySpan> spans = spansToRead(window, needed, perRun);
+    std::vector<StreamedDay> days(window.size());
+    auto stream = [&](std::size_t day, double ts, sqlite3_value* rrMs) {
+      if (!needed[day]) return;
+      if (const std::optional<double> intervalMs = numericInterval(rrMs)) {
+        days[day].add(ts, *intervalMs);
       }
-      return values;
+    };
+    if (readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, stream)) {
+      Values values(window.size());
+      std::vector<bool> outOfOrder(window.size(), false);
+      for (std::size_t i = 0; i < window.size(); ++i) {
+        if (!needed[i]) continue;
+        if (days[i].inOrder()) {
+          values[i] = days[i].value();
+        } else {
+          outOfOrder[i] = true;
+        }
+      }
+      if (noneNeeded(outOfOrder)) return values;
+      if (const std::optional<Values> buffered = bufferedRmssd(db, window, outOfOrder, perRun)) {
+        for (std::size_t i = 0; i < window.size(); ++i) {
+          if (outOfOrder[i]) values[i] = (*buffered)[i];
+        }
+        return values;
+      }
     }
   }
   return perDayQueries(db, window, needed, rmssdFromIntervals);

@@ -12,18 +12,23 @@ namespace vantorel {
 
 // Per window day, what restingHrFromSamples(db, day.start, day.end) gives, for the days
 // flagged in `needed` (same length as `window`); nullopt for the others. Reads hrSample
-// once over the span of the needed days, keeping only their rows (8 bytes each); falls back
-// to the per-day queries when that read could differ from them (see sample_plan.h, and a
-// read that stops on an error). Never throws.
+// once per run of consecutive needed days when a plain index on ts serves those ranges,
+// else once over the span from the first needed day to the last (without an index every
+// read scans the whole table), and keeps only the needed days' rows (8 bytes each). Falls
+// back to the per-day queries when those reads could differ from them (see sample_plan.h,
+// and a read that stops on an error). Never throws.
 std::vector<std::optional<double>> restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
                                                   const std::vector<bool>& needed);
 
 // Per window day, what rmssdFromIntervals(db, day.start, day.end) gives, for the days
-// flagged in `needed`; nullopt for the others. Reads rrInterval once over the span of the
-// needed days (16 bytes a kept row) and orders each day's beats by ts with a stable sort,
-// which keeps beats of equal ts in the order of the read, as SQLite's sort and a plain ts
-// index do. Falls back to the per-day queries as restingHrByDay does, and also when an
-// index could order equal times differently. Never throws.
+// flagged in `needed`; nullopt for the others. Reads rrInterval as restingHrByDay reads
+// hrSample and feeds each day's beats to the RMSSD chain as they arrive, keeping none, as
+// long as they arrive in ts order (as through a plain ts index, or from a table written in
+// time order). The days whose beats came out of order are read once more, into a buffer
+// (16 bytes a beat), and sorted by ts with a stable sort, which keeps beats of equal ts in
+// the order of the read, as SQLite's sort and a plain ts index do. Falls back to the
+// per-day queries as restingHrByDay does, and also when an index could order equal times
+// differently. Never throws.
 std::vector<std::optional<double>> rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
                                               const std::vector<bool>& needed);
 

@@ -1,6 +1,7 @@
 // The one-pass daily plan held to the per-day reference plan, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -43,11 +44,15 @@ int statementTrace(unsigned, void* context, void* statement, void*) {
 
 // Both plans' daily arrays as text, and the statements that the one-pass plan ran. The
 // documents round the HRV to whole milliseconds, so the derived values of every day are
-// compared as well, to the last bit.
+// compared as well, to the last bit: once with every day needed, and once with only some,
+// in runs with gaps between them.
 struct PlanResults {
   std::string onePass, literal;
   std::vector<std::string> onePassStatements;
   std::string onePassValues, literalValues;
+  std::vector<bool> someDays;
+  std::string someDaysOnePassValues, someDaysLiteralValues;
+  std::vector<std::string> someDaysStatements;
 };
 
 std::string valuesText(const std::vector<std::optional<double>>& values) {
@@ -58,20 +63,41 @@ std::string valuesText(const std::vector<std::optional<double>>& values) {
   return text;
 }
 
-// Every day's resting heart rate and RMSSD from the samples alone, by both plans.
-void compareDerivedValues(sqlite3* db, const std::vector<WindowDay>& window, PlanResults& out) {
-  const std::vector<bool> all(window.size(), true);
-  out.onePassValues =
-      valuesText(restingHrByDay(db, window, all)) + "| " + valuesText(rmssdByDay(db, window, all));
-  std::vector<std::optional<double>> rhr, hrv;
-  for (const WindowDay& day : window) {
-    rhr.push_back(restingHrFromSamples(db, day.start, day.end));
-    hrv.push_back(rmssdFromIntervals(db, day.start, day.end));
+// The days flagged in a mask drawn from `seed`: runs of one to four days, gaps of one to
+// three, starting with either.
+std::vector<bool> someDaysOf(std::size_t days, std::uint32_t seed) {
+  std::vector<bool> needed;
+  bool flag = seed % 2 == 0;
+  std::uint32_t state = seed * 2654435761u + 1;
+  while (needed.size() < days) {
+    state = state * 1103515245u + 12345u;
+    const std::size_t length = 1 + (state >> 16) % (flag ? 4 : 3);
+    for (std::size_t i = 0; i < length && needed.size() < days; ++i) needed.push_back(flag);
+    flag = !flag;
   }
-  out.literalValues = valuesText(rhr) + "| " + valuesText(hrv);
+  return needed;
 }
 
-PlanResults runBothPlans(const std::filesystem::path& file, const Clock& clock) {
+// Every flagged day's resting heart rate and RMSSD from the samples alone, by both plans,
+// and the statements that the one-pass derivations ran.
+void compareDerivedValues(sqlite3* db, const std::vector<WindowDay>& window,
+                          const std::vector<bool>& needed, std::string& onePass,
+                          std::string& literal, std::vector<std::string>* statements) {
+  if (statements) sqlite3_trace_v2(db, SQLITE_TRACE_STMT, statementTrace, statements);
+  onePass = valuesText(restingHrByDay(db, window, needed)) + "| " +
+            valuesText(rmssdByDay(db, window, needed));
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+  std::vector<std::optional<double>> rhr(window.size()), hrv(window.size());
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    if (!needed[i]) continue;
+    rhr[i] = restingHrFromSamples(db, window[i].start, window[i].end);
+    hrv[i] = rmssdFromIntervals(db, window[i].start, window[i].end);
+  }
+  literal = valuesText(rhr) + "| " + valuesText(hrv);
+}
+
+PlanResults runBothPlans(const std::filesystem::path& file, const Clock& clock,
+                         std::uint32_t seed = 0) {
   const DatabaseHandle db = openReadOnly(file.string());
   const std::vector<WindowDay> window = DayCalendar(clock.zone).window(clock.now);
   PlanResults results;
@@ -79,7 +105,11 @@ PlanResults runBothPlans(const std::filesystem::path& file, const Clock& clock) 
   results.onePass = dailyRecords(db.get(), window).dump();
   sqlite3_trace_v2(db.get(), 0, nullptr, nullptr);
   results.literal = dailyRecordsLiteral(db.get(), window).dump();
-  compareDerivedValues(db.get(), window, results);
+  compareDerivedValues(db.get(), window, std::vector<bool>(window.size(), true),
+                       results.onePassValues, results.literalValues, nullptr);
+  results.someDays = someDaysOf(window.size(), seed);
+  compareDerivedValues(db.get(), window, results.someDays, results.someDaysOnePassValues,
+                       results.someDaysLiteralValues, &results.someDaysStatements);
   return results;
 }
 
@@ -89,21 +119,29 @@ std::size_t countContaining(const std::vector<std::string>& statements, const st
   return count;
 }
 
-// How a schema's sample table is read: once over the window, or by a query a day (none
-// of which shows in the trace when the table is missing and no statement prepares).
-enum class Read { once, perDay, notAtAll };
+std::size_t runsOf(const std::vector<bool>& needed) {
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < needed.size(); ++i) runs += needed[i] && (i == 0 || !needed[i - 1]);
+  return runs;
+}
+
+// How a schema's sample table is read: once over the span of the needed days, once per
+// run of consecutive needed days (through a plain ts index), or by a query a day (none of
+// which shows in the trace when the table is missing and no statement prepares).
+enum class Read { once, perRun, perDay, notAtAll };
 struct Reads {
   Read hr, rr;
 };
 const std::map<std::string, Reads> kReadsBySchema = {
     {"untyped", {Read::once, Read::once}},
-    {"untyped, ts indexes", {Read::once, Read::once}},
-    {"untyped, ts indexes, analysed", {Read::once, Read::once}},
+    {"untyped, ts indexes", {Read::perRun, Read::perRun}},
+    {"untyped, ts indexes, analysed", {Read::perRun, Read::perRun}},
     {"INTEGER and REAL ts", {Read::once, Read::once}},
-    {"typed, id keys, ts indexes", {Read::once, Read::once}},
+    {"typed, id keys, ts indexes", {Read::perRun, Read::perRun}},
     {"TEXT ts", {Read::perDay, Read::perDay}},
     {"TEXT ts, indexes", {Read::perDay, Read::perDay}},
-    // Order does not matter to a percentile, so only RR needs plain indexes.
+    // Order does not matter to a percentile, so only RR needs plain indexes; only a plain
+    // index is trusted to make several ranges cheaper than one.
     {"descending ts indexes", {Read::once, Read::perDay}},
     {"composite indexes", {Read::once, Read::perDay}},
     {"other spellings", {Read::perDay, Read::perDay}},
@@ -111,13 +149,24 @@ const std::map<std::string, Reads> kReadsBySchema = {
     {"no sample tables", {Read::notAtAll, Read::notAtAll}},
 };
 
+// `runs` is the number of runs of needed days, or nullopt when the days needed are not
+// known (then a read per run means at least one read, at most one per second day). RR
+// days whose beats arrive out of ts order are read once more, so `rereads` allows up to
+// that many further reads of the table, each of at least one day.
 void expectReads(const std::vector<std::string>& statements, const std::string& table,
-                 const std::string& perDayOrder, Read expected, const std::string& context) {
+                 const std::string& perDayOrder, Read expected, std::optional<std::size_t> runs,
+                 std::size_t rereads, const std::string& context) {
   const std::size_t reads = countContaining(statements, "FROM " + table + " WHERE");
   const std::size_t perDay = countContaining(statements, perDayOrder);
   switch (expected) {
     case Read::once:
-      EXPECT_EQ(reads, 1u) << table << ", " << context;
+      EXPECT_GE(reads, 1u) << table << ", " << context;
+      EXPECT_LE(reads, 1u + std::min<std::size_t>(rereads, 1)) << table << ", " << context;
+      EXPECT_EQ(perDay, 0u) << table << ", " << context;
+      break;
+    case Read::perRun:
+      EXPECT_GE(reads, runs.value_or(1)) << table << ", " << context;
+      EXPECT_LE(reads, runs.value_or(7) + rereads) << table << ", " << context;
       EXPECT_EQ(perDay, 0u) << table << ", " << context;
       break;
     case Read::perDay:
@@ -144,13 +193,24 @@ TEST_P(DailyPlansOnSchema, AgreeOnRandomDatabases) {
       test::SqliteFixture db(dir / "kordo.sqlite", /*withSchema=*/false);
       test::fillRandomRecorder(db, schema, DayCalendar(clock.zone).window(clock.now), seed);
     }
-    const PlanResults results = runBothPlans(dir / "kordo.sqlite", clock);
+    const PlanResults results = runBothPlans(dir / "kordo.sqlite", clock, seed);
     const std::string context = "seed " + std::to_string(seed) + ", " + clock.zone;
     EXPECT_EQ(results.onePass, results.literal) << context;
     EXPECT_EQ(results.onePassValues, results.literalValues) << context;
-    // The statements show which plan served each table: one read, or one query a day.
-    expectReads(results.onePassStatements, "hrSample", "ORDER BY bpm", reads.hr, context);
-    expectReads(results.onePassStatements, "rrInterval", "ORDER BY ts", reads.rr, context);
+    EXPECT_EQ(results.someDaysOnePassValues, results.someDaysLiteralValues) << context;
+    // The statements show which plan served each table: one read, one a run of needed
+    // days, or one query a day.
+    expectReads(results.onePassStatements, "hrSample", "ORDER BY bpm", reads.hr, std::nullopt,
+                0, context);
+    expectReads(results.onePassStatements, "rrInterval", "ORDER BY ts", reads.rr, std::nullopt,
+                7, context);
+    const std::size_t runs = runsOf(results.someDays);
+    const auto someDays = static_cast<std::size_t>(
+        std::count(results.someDays.begin(), results.someDays.end(), true));
+    expectReads(results.someDaysStatements, "hrSample", "ORDER BY bpm", reads.hr, runs, 0,
+                context);
+    expectReads(results.someDaysStatements, "rrInterval", "ORDER BY ts", reads.rr, runs,
+                someDays, context);
   }
 }
 
@@ -213,6 +273,11 @@ TEST(DailyPlans, TiedBeatsAgreeWhenSqliteSortsOnDisk) {
     EXPECT_EQ(results.onePass, results.literal) << "index: " << index;
     EXPECT_EQ(results.onePassValues, results.literalValues) << "index: " << index;
     EXPECT_FALSE(results.literalValues.ends_with("- ")) << "no RMSSD: " << results.literalValues;
+    // Through the index the beats arrive in ts order and stream; a scan meets them shuffled,
+    // so the day is read again into a buffer and sorted.
+    EXPECT_EQ(countContaining(results.onePassStatements, "FROM rrInterval WHERE"),
+              *index ? 1u : 2u)
+        << "index: " << index;
   }
 }
 
