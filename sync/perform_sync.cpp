@@ -87,9 +87,11 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
 std::string statusMessage(std::int64_t status, const std::optional<std::string>& body,
                           bool truncated) {
   if (status == 429) return "Rate limited \u2014 try again in a moment.";
-  const std::string excerpt = firstGraphemes(bodyText(body, truncated), kMessageCharacters);
-  return "Server returned HTTP " + std::to_string(status) + ". " +
-         replaceControlCharacters(excerpt);
+  // Control characters are replaced first, so that the cut counts what is shown: a CR LF
+  // pair is one character as received but two once replaced.
+  const std::string excerpt =
+      firstGraphemes(replaceControlCharacters(bodyText(body, truncated)), kMessageCharacters);
+  return "Server returned HTTP " + std::to_string(status) + ". " + excerpt;
 }
 
 SyncResult performSync(const SyncSettings& settings) {

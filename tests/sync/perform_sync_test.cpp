@@ -104,6 +104,12 @@ TEST_F(SyncRun, UnreadableSuccessAnswersCountZero) {
   }
 }
 
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
   const std::string long200 = std::string(150, 'a') + "e\xCC\x81" + std::string(49, 'b');
   const struct {
@@ -119,6 +125,9 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
       {302, "moved", "Server returned HTTP 302. moved"},
       {503, "\x1B]0;owned\x07red", "Server returned HTTP 503. \xEF\xBF\xBD]0;owned\xEF\xBF\xBDred"},
       {500, std::string(3 << 20, 'x'), "Server returned HTTP 500. " + std::string(160, 'x')},
+      // CR LF is one character as received and two once replaced: the cut counts the shown text.
+      {500, std::string(100, '\n') + "\r\n" + std::string(100, 'z'),
+       "Server returned HTTP 500. " + repeat("\xEF\xBF\xBD", 102) + std::string(58, 'z')},
   };
   IngestTestServer server;
   configure(server.baseUrl());
