@@ -111,6 +111,8 @@ SyncResult performSync(const SyncSettings& settings) {
 
   const LocalStore store(settings.storeOptions());
   const std::string body = dumpCompact(store.payload());
+  // The HTTP client's refusal of an endpoint it cannot contact as written; nothing is sent.
+  if (endpoint.unusable) throw SyncError(*endpoint.unusable);
 
   HttpRequest request;
   request.url = endpoint.url;
