@@ -36,7 +36,9 @@ struct HttpRequest {
 
 struct HttpOptions {
   std::string caFile;  // extra CA bundle; empty for the system's store (tests inject theirs)
-  std::chrono::seconds idleTimeout{15};  // no progress for this long ends the request
+  // No byte moving either way for this long ends the request with "The request timed
+  // out."; the bound holds to within a few milliseconds. Also the connect time-out.
+  std::chrono::seconds idleTimeout{15};
   std::chrono::milliseconds waitLimit{20000};  // how long a run waits for the completion
   std::size_t maxBody = 1 << 20;  // bytes of the answer that are kept
 };

@@ -174,6 +174,19 @@ TEST_F(NetworkFaults, NoProgressForTheIdleTimeOutEndsTheRunOnTime) {
   }
 }
 
+// When the run stops waiting, the transfer sees its abort flag on its next turn, a
+// fraction of a second later, and the run returns then.
+TEST_F(NetworkFaults, AnAbandonedTransferStopsWithinAFractionOfASecond) {
+  ScriptedServer server([](ScriptedConnection& c) {
+    if (c.readRequest()) c.pause(30s);
+  });
+  sandbox_.configure(server.baseUrl());
+  const Outcome outcome = failedRun(shortLimits(30s, 500ms));
+  EXPECT_EQ(outcome.message, "Server returned HTTP 0. ");
+  EXPECT_GE(outcome.elapsed, 500ms);
+  EXPECT_LT(outcome.elapsed, 800ms);
+}
+
 // A setting that libcurl refuses (here a negative connect time-out) fails the transfer with
 // its name before anything is contacted.
 TEST_F(NetworkFaults, ARefusedClientSettingFailsBeforeConnecting) {
