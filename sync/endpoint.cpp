@@ -148,8 +148,8 @@ std::string lowercase(std::string text) {
 // libcurl's reading of `text`, with the flags that its transfers use for an absolute URL.
 CurlUrl curlReading(const std::string& text) {
   CurlUrl url(curl_url());
-  if (url && curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-                 CURLUE_OK) {
+  if (url &&
+      curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     url.reset();
   }
   return url;

@@ -117,8 +117,9 @@ class SettingCheck {
  public:
   void operator()(CURLcode code, const char* name) {
     if (code == CURLE_OK || refusal_) return;
-    refusal_ = std::string("The HTTP client (libcurl ") + curl_version_info(CURLVERSION_NOW)->version +
-               ") refused the setting " + name + ": " + curl_easy_strerror(code);
+    refusal_ = std::string("The HTTP client (libcurl ") +
+               curl_version_info(CURLVERSION_NOW)->version + ") refused the setting " + name +
+               ": " + curl_easy_strerror(code);
   }
   const std::optional<std::string>& refusal() const { return refusal_; }
 
@@ -160,9 +161,8 @@ void chooseProxy(CURL* c, const HttpRequest& request, SettingCheck& check) {
   check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "CURLOPT_NOPROXY");
 }
 
-void configure(CURL* c, const HttpRequest& request, const HttpOptions& options,
-               curl_slist* headers, TransferState& state, char* errorBuffer,
-               SettingCheck& check) {
+void configure(CURL* c, const HttpRequest& request, const HttpOptions& options, curl_slist* headers,
+               TransferState& state, char* errorBuffer, SettingCheck& check) {
   check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer), "CURLOPT_ERRORBUFFER");
   check(curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()), "CURLOPT_URL");
   limitProtocols(c, check);
@@ -231,16 +231,15 @@ Ending drive(CURLM* multi, CURL* curl, const TransferState& state, const HttpOpt
     const auto untilIdle =
         std::chrono::ceil<std::chrono::milliseconds>(lastProgress + options.idleTimeout - now);
     const auto wait = std::clamp<std::chrono::milliseconds>(untilIdle, 1ms, kLongestTurn);
-    if (const CURLMcode m = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()),
-                                            nullptr);
+    if (const CURLMcode m =
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         m != CURLM_OK) {
       return Ending::failure(curl_multi_strerror(m));
     }
   }
 }
 
-void runTransfer(const HttpRequest& request, const HttpOptions& options,
-                 CompletionRecord& record) {
+void runTransfer(const HttpRequest& request, const HttpOptions& options, CompletionRecord& record) {
   // Declared before the handles, which use them until they are cleaned up.
   TransferState state;
   state.maxBody = options.maxBody;
@@ -328,8 +327,8 @@ HttpTransfer::~HttpTransfer() {
   // The transfer looks at the abort flag at least every kLongestTurn, so it ends within a
   // fraction of a second.
   std::unique_lock lock(finished_->mutex);
-  const bool stopped = finished_->cv.wait_for(lock, std::chrono::seconds(3),
-                                              [this] { return finished_->value; });
+  const bool stopped =
+      finished_->cv.wait_for(lock, std::chrono::seconds(3), [this] { return finished_->value; });
   lock.unlock();
   if (stopped) {
     thread_.join();

@@ -40,7 +40,7 @@ struct HttpOptions {
   // out."; the bound holds to within a few milliseconds. Also the connect time-out.
   std::chrono::seconds idleTimeout{15};
   std::chrono::milliseconds waitLimit{20000};  // how long a run waits for the completion
-  std::size_t maxBody = 1 << 20;  // bytes of the answer that are kept
+  std::size_t maxBody = 1 << 20;               // bytes of the answer that are kept
 };
 
 // What the transfer thread reports. The thread writes the fields and then signals `done`;

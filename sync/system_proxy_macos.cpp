@@ -1,13 +1,13 @@
 // The system proxy on macOS, from System Settings through CFNetwork. Built on Apple systems
 // only; written from Apple's CFProxySupport documentation and not compiled or run on Linux.
-#include "sync/system_proxy.h"
-
 #include <CFNetwork/CFNetwork.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <memory>
 #include <type_traits>
 #include <vector>
+
+#include "sync/system_proxy.h"
 
 namespace vantorel {
 namespace {
@@ -22,10 +22,9 @@ using CfOwned = std::unique_ptr<std::remove_pointer_t<Ref>, CfReleaser>;
 std::optional<std::string> utf8(CFTypeRef value) {
   if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) return std::nullopt;
   const auto text = static_cast<CFStringRef>(value);
-  std::vector<char> buffer(
-      static_cast<std::size_t>(
-          CFStringGetMaximumSizeForEncoding(CFStringGetLength(text), kCFStringEncodingUTF8)) +
-      1);
+  std::vector<char> buffer(static_cast<std::size_t>(CFStringGetMaximumSizeForEncoding(
+                               CFStringGetLength(text), kCFStringEncodingUTF8)) +
+                           1);
   if (!CFStringGetCString(text, buffer.data(), static_cast<CFIndex>(buffer.size()),
                           kCFStringEncodingUTF8)) {
     return std::nullopt;
@@ -63,9 +62,9 @@ std::optional<std::string> curlProxy(CFDictionaryRef entry) {
 std::optional<std::string> systemProxyFor(const std::string& url) {
   const CfOwned<CFDictionaryRef> settings(CFNetworkCopySystemProxySettings());
   if (!settings) return std::nullopt;
-  const CfOwned<CFURLRef> target(CFURLCreateWithBytes(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(url.data()),
-      static_cast<CFIndex>(url.size()), kCFStringEncodingUTF8, nullptr));
+  const CfOwned<CFURLRef> target(
+      CFURLCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(url.data()),
+                           static_cast<CFIndex>(url.size()), kCFStringEncodingUTF8, nullptr));
   if (!target) return std::nullopt;
   // CFNetwork applies HTTPSEnable, HTTPSProxy and HTTPSPort, the exceptions list and
   // ExcludeSimpleHostnames for this URL; the first entry is the one to try.

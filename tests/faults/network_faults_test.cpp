@@ -166,8 +166,7 @@ TEST_F(NetworkFaults, NoProgressForTheIdleTimeOutEndsTheRunOnTime) {
     });
     sandbox_.configure(server.baseUrl());
     const Outcome outcome = failedRun(shortLimits(1s, 10s));
-    const auto sinceLastByte =
-        Clock::now() - Clock::time_point(Clock::duration(lastSent.load()));
+    const auto sinceLastByte = Clock::now() - Clock::time_point(Clock::duration(lastSent.load()));
     EXPECT_EQ(outcome.message, "The request timed out.");
     EXPECT_GE(sinceLastByte, 1000ms);
     EXPECT_LT(sinceLastByte, 1300ms);
@@ -196,8 +195,7 @@ TEST_F(NetworkFaults, ARefusedClientSettingFailsBeforeConnecting) {
   s.http.idleTimeout = std::chrono::seconds(-1);
   const Outcome outcome = failedRun(s);
   EXPECT_TRUE(startsWith(outcome.message, "The HTTP client (libcurl ")) << outcome.message;
-  EXPECT_NE(outcome.message.find("refused the setting CURLOPT_CONNECTTIMEOUT: "),
-            std::string::npos)
+  EXPECT_NE(outcome.message.find("refused the setting CURLOPT_CONNECTTIMEOUT: "), std::string::npos)
       << outcome.message;
   EXPECT_EQ(server.connections(), 0);
 }

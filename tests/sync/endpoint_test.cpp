@@ -123,7 +123,7 @@ TEST(Endpoint, TypedTextsAndWhatBecomesOfThem) {
       {"api.example/api/ingest", kHttps},
       // Not a URL at all.
       {"https://exa mple/api/ingest", kHttps},
-      {"https://b\xC3\xBC" "cher.example/api/ingest", kHttps},
+      {"https://bücher.example/api/ingest", kHttps},  // not encoded
       {"https://api.example\\@evil.example/api/ingest", kHttps},
       {"https://api.example/%zz/api/ingest", kHttps},
       {"https://a@b@api.example/api/ingest", kHttps},
@@ -149,7 +149,7 @@ TEST(Endpoint, TypedTextsAndWhatBecomesOfThem) {
   }
 }
 
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
                                            "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 constexpr const char* kExceptionVariables[] = {"no_proxy", "NO_PROXY"};
 
