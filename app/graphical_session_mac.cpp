@@ -1,10 +1,10 @@
 // macOS: a graphical session is a window server session of this login (none over SSH).
+#include "app/graphical_session.h"
+
 #include <CoreGraphics/CoreGraphics.h>
 
 #include <memory>
 #include <type_traits>
-
-#include "app/graphical_session.h"
 
 namespace vantorel {
 

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <string>
 #include <iostream>
+#include <string>
 
 #include "app/graphical_session.h"
 #include "menubar/app_delegate.h"

@@ -1,7 +1,7 @@
 // X11 and Wayland: no activation policy; a window comes forward through Qt alone.
-#include <QWidget>
-
 #include "menubar/qt/accessory.h"
+
+#include <QWidget>
 
 namespace vantorel {
 

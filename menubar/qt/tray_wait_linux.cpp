@@ -1,12 +1,12 @@
 // X11 and Wayland desktops: a tray host on D-Bus (StatusNotifier) or on X11 (XEmbed).
 #include "menubar/qt/tray_wait.h"
 
+#include <xcb/xcb.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QGuiApplication>
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string_view>

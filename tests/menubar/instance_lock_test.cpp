@@ -43,8 +43,7 @@ TEST(InstanceLock, AFileSystemWithoutLocksStartsUnlockedAndSaysWhy) {
     auto lock = InstanceLock::acquire(file, call);
     ASSERT_TRUE(lock.has_value());
     EXPECT_FALSE(lock->held());
-    EXPECT_NE(lock->unlockedReason().find(file.string() + " cannot be locked ("),
-              std::string::npos)
+    EXPECT_NE(lock->unlockedReason().find(file.string() + " cannot be locked ("), std::string::npos)
         << lock->unlockedReason();
     // It holds nothing, so a real lock is still free.
     auto real = InstanceLock::acquire(file);

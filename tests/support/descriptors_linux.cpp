@@ -11,9 +11,7 @@ bool closeOnExecPipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
 
 int closeOnExecTcpSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
-int acceptCloseOnExec(int listenFd) {
-  return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-}
+int acceptCloseOnExec(int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC); }
 
 ssize_t sendWithoutSignal(int fd, const void* data, std::size_t size) {
   return ::send(fd, data, size, MSG_NOSIGNAL);
