@@ -33,8 +33,11 @@ libcxx_httplib() {
       > "$dir/apt/parts/debian-src.sources"
     local apt=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/apt/parts"
                -o Dir::State::Lists="$dir/apt/lists" -o Dir::Cache="$dir/apt/cache")
-    apt-get "${apt[@]}" update -qq
-    (cd "$dir/apt" && apt-get "${apt[@]}" source --download-only -qq cpp-httplib 2>/dev/null)
+    if ! apt-get "${apt[@]}" update -qq ||
+       ! (cd "$dir/apt" && apt-get "${apt[@]}" source --download-only -qq cpp-httplib); then
+      echo "Could not fetch cpp-httplib's source package from Debian's deb-src archive" >&2
+      return 1
+    fi
     tar -xJf "$dir"/apt/cpp-httplib_*.orig.tar.xz -C "$dir/apt" --wildcards '*/httplib.h'
     cp "$dir"/apt/*/httplib.h "$dir/include/httplib.h"
   fi
