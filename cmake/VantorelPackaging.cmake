@@ -20,15 +20,8 @@ else()
 endif()
 
 if(APPLE)
-  # An accessory app: Info.plist sets LSUIElement, so there is no Dock icon.
-  set(VANTOREL_BUNDLE_ID "com.vantorel.helper" CACHE STRING "The helper's bundle identifier")
-  set_target_properties(vantorel-helper PROPERTIES
-    MACOSX_BUNDLE TRUE
-    MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_SOURCE_DIR}/packaging/macos/Info.plist.in
-    MACOSX_BUNDLE_GUI_IDENTIFIER ${VANTOREL_BUNDLE_ID}
-    MACOSX_BUNDLE_BUNDLE_NAME "Vantorel Helper"
-    MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
-    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
+  # The bundle, with everything it holds; nothing else is installed on Apple.
+  include(cmake/VantorelBundle.cmake)
 endif()
 
 install(TARGETS vantorel-helper
@@ -45,8 +38,10 @@ add_custom_command(
   DEPENDS ${_vantorel_packaging_out}/vantorel-helper.1
   COMMENT "Compressing the man page")
 add_custom_target(vantorel_man_page ALL DEPENDS ${_vantorel_packaging_out}/vantorel-helper.1.gz)
-install(FILES ${_vantorel_packaging_out}/vantorel-helper.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT helper)
+if(NOT APPLE)
+  install(FILES ${_vantorel_packaging_out}/vantorel-helper.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT helper)
+endif()
 
 if(UNIX AND NOT APPLE)
   install(FILES packaging/icons/vantorel-helper.svg
@@ -85,4 +80,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VANTOREL_WEB_ORIGIN})
 # Depends is computed from the binary's shared libraries (dpkg-shlibdeps), so it names
 # runtime libraries only.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(APPLE)
+  # A disk image with the bundle at its top and a link to /Applications to drag it onto:
+  # `cpack -G DragNDrop`. Unsigned: README.md gives the signing and notarisation steps.
+  set(CPACK_GENERATOR DragNDrop)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /)
+  set(CPACK_DMG_VOLUME_NAME ${VANTOREL_BUNDLE_NAME})
+  set(CPACK_PACKAGE_FILE_NAME "Vantorel-Helper-${PROJECT_VERSION}")
+  # macdeployqt has stripped what it copied; stripping again would change signed files.
+  set(CPACK_STRIP_FILES OFF)
+endif()
 include(CPack)

@@ -28,6 +28,12 @@ GUI_TEST_PACKAGES=(
 FUZZ_PACKAGES=(
   clang libclang-rt-14-dev
 )
+# The portability checks of scripts/test: the clang + libc++ build (with GoogleTest's and
+# cpp-httplib's sources, the latter fetched by apt-get from Debian's deb-src archive), and
+# the Python scripts (the Linux-only call check, the property-list check).
+PORTABILITY_PACKAGES=(
+  clang libc++-dev libc++abi-dev googletest libbrotli-dev zlib1g-dev xz-utils python3
+)
 # bench/run: timing with warm-up and medians, and the peak resident memory of a run.
 BENCH_PACKAGES=(
   hyperfine time sqlite3

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <thread>
 
 #include "store/local_store.h"
 #include "sync/sync_error.h"
@@ -92,8 +93,9 @@ class WriterProcess {
       sqlite3_busy_timeout(db, 100);
       if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(2);
       (void)!::write(ready[1], "r", 1);
-      for (int n = 0; loop; ++n) {
-        const std::string insert = "INSERT INTO hrSample VALUES (" + std::to_string(n) + ", 70);";
+      int n = 0;
+      while (loop) {  // until killed
+        const std::string insert = "INSERT INTO hrSample VALUES (" + std::to_string(n++) + ", 70);";
         sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
         ::usleep(2000);  // a recorder writes in bursts, not without a breath
       }
