@@ -25,7 +25,7 @@
 namespace vantorel {
 namespace {
 
-using testing::ConfigWriteStage;
+using for_testing::ConfigWriteStage;
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path,
                        int error = errno) {
@@ -316,12 +316,12 @@ bool updateConfig(const std::filesystem::path& file, const ConfigChange& change,
   });
 }
 
-namespace testing {
+namespace for_testing {
 
 void setConfigWriteHook(std::function<void(ConfigWriteStage)> hook) {
   std::lock_guard lock(hookMutex());
   hookSlot() = std::move(hook);
 }
 
-}  // namespace testing
+}  // namespace for_testing
 }  // namespace vantorel

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-namespace vantorel::testing {
+namespace vantorel::for_testing {
 
 // Where a writer (updateConfig or writeConfig) is when the hook is called.
 enum class ConfigWriteStage {
@@ -16,4 +16,4 @@ enum class ConfigWriteStage {
 // and must not write the configuration itself.
 void setConfigWriteHook(std::function<void(ConfigWriteStage)> hook);
 
-}  // namespace vantorel::testing
+}  // namespace vantorel::for_testing

@@ -168,10 +168,9 @@ TEST(Config, ReadsUpToFourMebibytesAndNoMore) {
 
   // What would not be read back is not written either: the old file stays.
   writeConfig({{"token", "kept"}}, file);
-  const std::string before = readFile(file);
   EXPECT_THROW(writeConfig({{"token", std::string(kMaxConfigBytes, 'x')}}, file),
                std::system_error);
-  EXPECT_EQ(readFile(file), before);
+  EXPECT_EQ(readConfig(file), ConfigDictionary({{"token", "kept"}}));
 }
 
 TEST(Config, SymbolicLinkToARegularFileIsRead) {
