@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -140,14 +141,6 @@ class TerminatingSignalsHeld {
   bool held_ = false;
 };
 
-// The writers of this process take turns here first: flock alone would also keep them
-// apart, but this turn is what ThreadSanitizer sees, and it still holds on a file system
-// without flock.
-std::timed_mutex& processTurn() {
-  static std::timed_mutex m;
-  return m;
-}
-
 std::string describeWait(std::chrono::milliseconds wait) {
   if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
   return std::to_string(wait.count()) + " ms";
@@ -159,6 +152,55 @@ std::string describeWait(std::chrono::milliseconds wait) {
        EWOULDBLOCK);
 }
 
+// The writers of this process take turns here before the flock. The flock alone would keep
+// them apart too, but this turn is what ThreadSanitizer sees, and it still holds on a file
+// system without flock. (A condition variable, not std::timed_mutex: ThreadSanitizer misses
+// the timed lock of the latter.)
+class ProcessTurn {
+ public:
+  // Waits until `deadline` for the turn; false when it did not come.
+  bool take(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (taken_) {
+      lock.unlock();
+      reachStage(ConfigWriteStage::lockBusy);
+      lock.lock();
+    }
+    if (!free_.wait_until(lock, deadline, [this] { return !taken_; })) return false;
+    taken_ = true;
+    return true;
+  }
+  void give() {
+    {
+      std::lock_guard lock(mutex_);
+      taken_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool taken_ = false;  // guarded by mutex_
+};
+
+ProcessTurn& processTurn() {
+  static ProcessTurn turn;
+  return turn;
+}
+
+// This process's turn, held for the object's lifetime.
+class TurnHeld {
+ public:
+  TurnHeld(const std::filesystem::path& lockFile, std::chrono::milliseconds wait,
+           std::chrono::steady_clock::time_point deadline) {
+    if (!processTurn().take(deadline)) lockNotHad(lockFile, wait);
+  }
+  TurnHeld(const TurnHeld&) = delete;
+  TurnHeld& operator=(const TurnHeld&) = delete;
+  ~TurnHeld() { processTurn().give(); }
+};
+
 // The writers' lock: this process's turn, then an exclusive flock on the lock file, held
 // for the object's lifetime. The kernel drops the flock when the process ends, however it
 // ends, so a killed writer never leaves it taken.
@@ -166,7 +208,7 @@ class WriterLock {
  public:
   WriterLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait)
       : deadline_(std::chrono::steady_clock::now() + wait),
-        turn_(takeTurn(lockFile, wait, deadline_)),
+        turn_(lockFile, wait, deadline_),
         // O_NOFOLLOW: a link planted in the lock file's place is refused, never followed.
         fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
     if (fd_.get() < 0) fail("Could not open", lockFile);
@@ -188,29 +230,18 @@ class WriterLock {
   }
 
  private:
-  static std::unique_lock<std::timed_mutex> takeTurn(const std::filesystem::path& lockFile,
-                                                     std::chrono::milliseconds wait,
-                                                     std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock turn(processTurn(), std::try_to_lock);
-    if (turn.owns_lock()) return turn;
-    reachStage(ConfigWriteStage::lockBusy);
-    if (!turn.try_lock_until(deadline)) lockNotHad(lockFile, wait);
-    return turn;
-  }
-
   std::chrono::steady_clock::time_point deadline_;
-  std::unique_lock<std::timed_mutex> turn_;
+  TurnHeld turn_;
   FileDescriptor fd_;  // closed, and so unlocked, before the turn ends: members go in reverse
 };
 
 bool isTemporaryName(std::string_view name, std::string_view prefix) {
   // mkstemp fills its six X with letters and digits.
   if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                     [](char c) {
-                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                              (c >= 'A' && c <= 'Z');
-                     });
+  return std::all_of(
+      name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      });
 }
 
 // Removes the temporary files that writers killed before their rename left beside `file`:
@@ -220,8 +251,7 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
 // disturbed. Best effort: what cannot be removed does not stop the write.
 void removeStaleTemporaries(const std::filesystem::path& file) {
   const std::string prefix = file.filename().string() + ".tmp-";
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(file.parent_path().c_str()),
-                                                &::closedir);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(file.parent_path().c_str()), &::closedir);
   if (!dir) return;
   const int dirFd = ::dirfd(dir.get());
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -239,7 +269,8 @@ void replaceFile(const ConfigDictionary& dictionary, const std::filesystem::path
   const std::filesystem::path dir = file.parent_path();
   const std::string text = dumpPretty(dictionary) + "\n";
   // Larger than readConfig reads, it would read back as no configuration at all.
-  if (text.size() > kMaxConfigBytes) fail("The configuration is too large to write to", file, EFBIG);
+  if (text.size() > kMaxConfigBytes)
+    fail("The configuration is too large to write to", file, EFBIG);
 
   {
     const TerminatingSignalsHeld held;

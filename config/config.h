@@ -39,10 +39,12 @@ std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file);
 // Replaces the file at `file` with `dictionary`, pretty-printed with sorted keys. The
 // directory is made 0700 and the file 0600. The new content is written to a fresh
 // owner-only temporary file beside it, synced to the disk, and renamed over the old file,
-// so readers see the old file or the new one, never a mixture. Takes the writers' lock
-// (see updateConfig), waiting at most kConfigLockWait. Throws std::system_error naming the
-// failed step, or when the lock was not had in time, or when the text would be larger than
-// kMaxConfigBytes; the old file is then untouched.
+// so readers see the old file or the new one, never a mixture. Terminating signals are held
+// back on the calling thread while the temporary file exists. Takes the writers' lock and
+// removes stale temporary files as updateConfig does, waiting at most kConfigLockWait for
+// the lock. Throws std::system_error naming the failed step, or when the lock was not had in
+// time, or when the text would be larger than kMaxConfigBytes; the old file is then
+// untouched.
 void writeConfig(const ConfigDictionary& dictionary, const std::filesystem::path& file);
 
 // Given what readConfig returns for the file now, the dictionary to write in its place, or

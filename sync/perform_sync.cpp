@@ -55,11 +55,10 @@ void recordLastSync(const std::filesystem::path& configFile, const SyncResult& c
         [&](std::optional<ConfigDictionary> config) -> std::optional<ConfigDictionary> {
           // The file vanished or broke meanwhile: nothing to attach it to.
           if (!config) return std::nullopt;
-          (*config)["lastSync"] = {{"at", isoNow()},
-                                   {"inserted",
-                                    {{"daily", counts.daily},
-                                     {"sleep", counts.sleep},
-                                     {"workouts", counts.workouts}}}};
+          (*config)["lastSync"] = {
+              {"at", isoNow()},
+              {"inserted",
+               {{"daily", counts.daily}, {"sleep", counts.sleep}, {"workouts", counts.workouts}}}};
           return config;
         },
         kLastSyncLockWait);

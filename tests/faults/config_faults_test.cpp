@@ -125,8 +125,8 @@ TEST(ConfigFaults, SignalsAtRandomPointsOfWritesLeaveNoCopyOfTheToken) {
       continue;
     }
     for (const auto& name : after) {
-      EXPECT_TRUE(before.count(name)) << "round " << round << ", signal " << signal
-                                      << " left " << name;
+      EXPECT_TRUE(before.count(name))
+          << "round " << round << ", signal " << signal << " left " << name;
     }
   }
   std::cerr << "temporary files left by SIGKILL: " << leftByKill << "\n";
@@ -149,10 +149,14 @@ TEST(ConfigFaults, StaleTemporaryFilesOfOursAreRemovedAndNothingElse) {
   test::writeFile(temp + "short", "");
   test::writeFile(file.string() + ".tmp", "");
   test::writeFile(file.parent_path() / "other.json.tmp-Ab12yZ", "");
-  std::set<std::string> kept = {"config.json",        "config.lock",
-                                "config.json.tmp-Link01", "config.json.tmp-Dir001",
-                                "config.json.tmp-Fifo01", "config.json.tmp-short",
-                                "config.json.tmp",    "other.json.tmp-Ab12yZ"};
+  std::set<std::string> kept = {"config.json",
+                                "config.lock",
+                                "config.json.tmp-Link01",
+                                "config.json.tmp-Dir001",
+                                "config.json.tmp-Fifo01",
+                                "config.json.tmp-short",
+                                "config.json.tmp",
+                                "other.json.tmp-Ab12yZ"};
   if (::geteuid() == 0) {  // only root can make a file that belongs to someone else
     test::writeFile(temp + "Other1", "another user's");
     ASSERT_EQ(::chown((temp + "Other1").c_str(), 65534, 65534), 0);
@@ -221,8 +225,7 @@ TEST(ConfigFaults, SpecialAndHugeFilesReadAsAbsentAtOnceAndATokenSaveReplacesThe
               "No sync token configured. Use Configure Sync Token\u2026 first.")
         << c.name;
     storePairedToken(file, "vth_after", "https://vantorel.example");
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)))
-        << c.name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << c.name;
     EXPECT_EQ(readConfig(file)->at("token"), "vth_after") << c.name;
   }
 }
