@@ -35,23 +35,30 @@ bool isSomeGeneration(const ConfigDictionary& config) {
   return config == generation(config["n"].get<int>());
 }
 
+// A child process that writes generation after generation of `file` until a signal ends
+// it; it exits 3 when a write fails.
+pid_t startWriterLoop(const std::filesystem::path& file, int firstGeneration) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would dump one
+  for (int n = firstGeneration;; ++n) {
+    try {
+      writeConfig(generation(n), file);
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+}
+
 TEST(ConfigFaults, WriterKilledAtRandomPointsLeavesAbsentOrCompleteFiles) {
   test::TempDir home;
   const auto file = configFileURL(home.path());
   std::mt19937 random(20261220);
   int completeFiles = 0;
   for (int round = 0; round < 40; ++round) {
-    const pid_t child = ::fork();
+    const pid_t child = startWriterLoop(file, round * 100000);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int n = round * 100000;; ++n) {
-        try {
-          writeConfig(generation(n), file);
-        } catch (...) {
-          ::_exit(3);
-        }
-      }
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -100,19 +107,8 @@ TEST(ConfigFaults, SignalsAtRandomPointsOfWritesLeaveNoCopyOfTheToken) {
   for (int round = 0; round < 200; ++round) {
     const int signal = signals[random() % std::size(signals)];
     const auto before = temporariesIn(file.parent_path());
-    const pid_t child = ::fork();
+    const pid_t child = startWriterLoop(file, round * 100000);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      const rlimit noCore{0, 0};
-      ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would dump one
-      for (int n = round * 100000;; ++n) {
-        try {
-          writeConfig(generation(n), file);
-        } catch (...) {
-          ::_exit(3);
-        }
-      }
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
     ::kill(child, signal);
     int status = 0;

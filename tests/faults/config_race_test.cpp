@@ -83,16 +83,24 @@ void expectBothUpdates(const std::filesystem::path& file) {
   EXPECT_EQ(config->value("keep", nlohmann::json()), nlohmann::json({{"me", true}}));
 }
 
-// The tray: the worker's run has its answer and has read the configuration for lastSync;
-// the token dialog saves a new token on the main thread before the worker writes.
-TEST(ConfigRace, TokenSavedInTheTrayWhileTheRunRecordsLastSyncIsKept) {
+// A sandbox whose configuration holds "vth_old" and the address of a loopback server that
+// accepts every upload; the first writer that reads the configuration is paused.
+class ConfigRace : public ::testing::Test {
+ protected:
+  ConfigRace() {
+    server.setAnswer({200, kCounts});
+    sandbox.configure(server.baseUrl(), "vth_old");
+  }
+
   test::SyncSandbox sandbox;
   test::IngestTestServer server;
-  server.setAnswer({200, kCounts});
-  sandbox.configure(server.baseUrl(), "vth_old");
   PauseFirstReader pause;
-  const WriteHook hook([&pause](ConfigWriteStage stage) { pause(stage); });
+  const WriteHook hook{[this](ConfigWriteStage stage) { pause(stage); }};
+};
 
+// The tray: the worker's run has its answer and has read the configuration for lastSync;
+// the token dialog saves a new token on the main thread before the worker writes.
+TEST_F(ConfigRace, TokenSavedInTheTrayWhileTheRunRecordsLastSyncIsKept) {
   test::FakeUi ui;
   AppDelegate delegate(ui, sandbox.settings());
   delegate.launch();
@@ -121,7 +129,7 @@ TEST(ConfigRace, TokenSavedInTheTrayWhileTheRunRecordsLastSyncIsKept) {
 
 // Another process has read the configuration to record lastSync; the token is saved here
 // before that process writes.
-TEST(ConfigRace, TokenSavedWhileAnotherProcessRecordsLastSyncIsKept) {
+TEST(ConfigRaceAcrossProcesses, TokenSavedWhileAnotherProcessRecordsLastSyncIsKept) {
   test::SyncSandbox sandbox;
   sandbox.configure("https://api.vantorel.example", "vth_old");
   const auto file = sandbox.configFile();
@@ -175,13 +183,7 @@ TEST(ConfigRace, TokenSavedWhileAnotherProcessRecordsLastSyncIsKept) {
 
 // The built helper's --sync-once run gets its answer while a token save here holds the lock
 // between its read and its write: the run's lastSync record waits and lands afterwards.
-TEST(ConfigRace, OneShotRunRecordsLastSyncAfterATokenSaveInProgress) {
-  test::SyncSandbox sandbox;
-  test::IngestTestServer server;
-  server.setAnswer({200, kCounts});
-  sandbox.configure(server.baseUrl(), "vth_old");
-  PauseFirstReader pause;
-  const WriteHook hook([&pause](ConfigWriteStage stage) { pause(stage); });
+TEST_F(ConfigRace, OneShotRunRecordsLastSyncAfterATokenSaveInProgress) {
   std::thread save([&] { storePairedToken(sandbox.configFile(), "vth_new", "https://x.example"); });
   const bool paused = pause.waitUntilPaused();
   EXPECT_TRUE(paused);
@@ -207,11 +209,7 @@ TEST(ConfigRace, OneShotRunRecordsLastSyncAfterATokenSaveInProgress) {
 
 // A writer that keeps the lock (a stuck process) costs the run its lastSync record after a
 // few seconds, never the run itself.
-TEST(ConfigRace, LastSyncIsSkippedWhenTheLockStaysTaken) {
-  test::SyncSandbox sandbox;
-  test::IngestTestServer server;
-  server.setAnswer({200, kCounts});
-  sandbox.configure(server.baseUrl());
+TEST_F(ConfigRace, LastSyncIsSkippedWhenTheLockStaysTaken) {
   const std::string before = test::readFile(sandbox.configFile());
   const int other = ::open(configLockFile(sandbox.configFile()).c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(other, 0);
