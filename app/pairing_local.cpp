@@ -1,0 +1,28 @@
+// The pairing write of a sync token.  // replaced by config/pairing.h
+#include "app/pairing_local.h"
+
+#include "config/config.h"
+#include "config/time_text.h"
+
+namespace vantorel {
+namespace {
+
+// Keeps `key` when it holds text (an empty text too); otherwise stores `fallback`.
+void keepTextOr(ConfigDictionary& config, const char* key, const std::string& fallback) {
+  const auto it = config.find(key);
+  if (it == config.end() || !it->is_string()) config[key] = fallback;
+}
+
+}  // namespace
+
+void storePairedToken(const std::filesystem::path& configFile, const std::string& token,
+                      const std::string& defaultApiUrl) {
+  ConfigDictionary config = readConfig(configFile).value_or(ConfigDictionary::object());
+  keepTextOr(config, "apiUrl", defaultApiUrl);
+  config["token"] = token;
+  keepTextOr(config, "deviceName", "Vantorel Strap");
+  keepTextOr(config, "pairedAt", isoNow());
+  writeConfig(config, configFile);
+}
+
+}  // namespace vantorel
