@@ -42,18 +42,26 @@ std::string withoutToken(std::string text, const std::string& token) {
   return text;
 }
 
-// Replaces only `lastSync` in the configuration as it is now, so that a token saved while
-// the upload was in flight survives. A failed write does not change the run's outcome.
+// How long the lastSync write waits for another writer (a token save) before it skips.
+constexpr std::chrono::seconds kLastSyncLockWait{3};
+
+// Replaces only `lastSync` in the configuration as it is at the write, exclusive against a
+// token save, so that a token saved while the upload was in flight survives. A failed or
+// skipped write does not change the run's outcome.
 void recordLastSync(const std::filesystem::path& configFile, const SyncResult& counts) {
-  auto config = readConfig(configFile);
-  if (!config) return;  // the file vanished or broke meanwhile: nothing to attach it to
-  (*config)["lastSync"] = {{"at", isoNow()},
-                           {"inserted",
-                            {{"daily", counts.daily},
-                             {"sleep", counts.sleep},
-                             {"workouts", counts.workouts}}}};
   try {
-    writeConfig(*config, configFile);
+    updateConfig(
+        configFile,
+        [&](std::optional<ConfigDictionary> config) -> std::optional<ConfigDictionary> {
+          // The file vanished or broke meanwhile: nothing to attach it to.
+          if (!config) return std::nullopt;
+          (*config)["lastSync"] = {
+              {"at", isoNow()},
+              {"inserted",
+               {{"daily", counts.daily}, {"sleep", counts.sleep}, {"workouts", counts.workouts}}}};
+          return config;
+        },
+        kLastSyncLockWait);
   } catch (const std::exception&) {
   }
 }
