@@ -1,8 +1,8 @@
 // --set-token: read, trim and check the token, then store it as the token dialog does.
 #include "app/set_token.h"
 
-#include "app/pairing_local.h"
 #include "app/token_input.h"
+#include "config/pairing.h"
 #include "config/unicode.h"
 #include "sync/sync_error.h"
 
