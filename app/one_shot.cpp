@@ -19,8 +19,7 @@ int runOneShot(const SyncSettings& settings, const Console& console) {
   try {
     const SyncResult result = performSync(settings);
     console.success("Synced: daily " + std::to_string(result.daily) + ", sleep " +
-                    std::to_string(result.sleep) + ", workouts " +
-                    std::to_string(result.workouts));
+                    std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts));
     return 0;
   } catch (const std::exception& error) {
     console.failure("Sync failed: " + describeError(error));

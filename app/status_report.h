@@ -12,10 +12,10 @@ namespace vantorel {
 struct StatusSources {
   std::filesystem::path configFile;
   std::string defaultApiUrl;
-  std::string dbPath;            // the database path a sync would use now
+  std::string dbPath;                  // the database path a sync would use now
   bool dbPathFromEnvironment = false;  // VANTOREL_LOCAL_DB_PATH chose it
   std::filesystem::path instanceLockFile;
-  std::int64_t now = 0;          // epoch seconds, for the relative phrase
+  std::int64_t now = 0;  // epoch seconds, for the relative phrase
 };
 
 // Writes one line each to `out`: whether a usable token is configured, the API base URL

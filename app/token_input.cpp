@@ -23,7 +23,8 @@ termios gHidden{};  // the same without echo
 extern "C" void putBackAndRedeliver(int signal) {
   const int savedErrno = errno;
   ::tcsetattr(gTerminal, TCSANOW, &gShown);
-  struct sigaction standard {}, ours {};
+  struct sigaction standard {
+  }, ours{};
   standard.sa_handler = SIG_DFL;
   ::sigemptyset(&standard.sa_mask);
   ::sigaction(signal, &standard, &ours);
@@ -44,8 +45,9 @@ extern "C" void putBackAndRedeliver(int signal) {
 class HiddenInput {
  public:
   explicit HiddenInput(int fd) {
-    if (::tcgetattr(fd, &gShown) != 0) throw std::system_error(errno, std::generic_category(),
-                                                               "Could not read the terminal's settings");
+    if (::tcgetattr(fd, &gShown) != 0)
+      throw std::system_error(errno, std::generic_category(),
+                              "Could not read the terminal's settings");
     gTerminal = fd;
     gHidden = gShown;
     gHidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -77,7 +79,7 @@ class HiddenInput {
     }
   }
 
-  struct sigaction previous_[std::size(kSignals)] {};
+  struct sigaction previous_[std::size(kSignals)]{};
 };
 
 std::string readLine(int fd) {

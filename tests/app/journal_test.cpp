@@ -1,9 +1,8 @@
 // Journal priorities: "<3>" and "<6>" only on the stream that JOURNAL_STREAM names.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "app/console.h"
 #include "config/config.h"
@@ -58,8 +57,9 @@ constexpr const char* kNoToken =
 
 TEST_F(Journal, FailureLinesCarryTheErrorPriorityOnlyWhenStandardErrorIsTheJournal) {
   const std::string stream = journalStreamOf(errFile());
-  const std::string otherInode = stream.substr(0, stream.find(':') + 1) +
-                                 std::to_string(std::stoull(stream.substr(stream.find(':') + 1)) + 1);
+  const std::string otherInode =
+      stream.substr(0, stream.find(':') + 1) +
+      std::to_string(std::stoull(stream.substr(stream.find(':') + 1)) + 1);
   const struct {
     const char* name;
     std::optional<std::string> stream;
@@ -83,7 +83,8 @@ TEST_F(Journal, FailureLinesCarryTheErrorPriorityOnlyWhenStandardErrorIsTheJourn
 TEST_F(Journal, SuccessLinesCarryTheInfoPriorityOnStandardOutput) {
   test::IngestTestServer server;
   server.setAnswer({200, R"({"inserted":{"daily":2,"sleep":1,"workouts":0}})"});
-  writeConfig({{"token", "vth_journal"}, {"apiUrl", server.baseUrl()}}, configFileURL(home_.path()));
+  writeConfig({{"token", "vth_journal"}, {"apiUrl", server.baseUrl()}},
+              configFileURL(home_.path()));
   ASSERT_EQ(run({"--sync-once"}, journalStreamOf(outFile())).exitCode, 0);
   EXPECT_EQ(out(), "<6>Synced: daily 2, sleep 1, workouts 0\n");
   EXPECT_EQ(err(), "");
@@ -92,12 +93,12 @@ TEST_F(Journal, SuccessLinesCarryTheInfoPriorityOnStandardOutput) {
   EXPECT_EQ(out(), "<6>Token saved.\n");
   // Both streams to one journal connection, as systemd's default gives a service.
   std::filesystem::resize_file(outFile(), 0);
-  const ProcessResult shared = test::runHelperRedirected(
-      {"--set-token"}, "<\"$INPUT\" >>\"$OUT\" 2>&1",
-      {{"HOME", home_.path().string()},
-       {"OUT", outFile().string()},
-       {"INPUT", (scratch_ / "input").string()},
-       {"JOURNAL_STREAM", journalStreamOf(outFile())}});
+  const ProcessResult shared =
+      test::runHelperRedirected({"--set-token"}, "<\"$INPUT\" >>\"$OUT\" 2>&1",
+                                {{"HOME", home_.path().string()},
+                                 {"OUT", outFile().string()},
+                                 {"INPUT", (scratch_ / "input").string()},
+                                 {"JOURNAL_STREAM", journalStreamOf(outFile())}});
   EXPECT_EQ(shared.exitCode, 0);
   EXPECT_EQ(out(), "<6>Token saved.\n");
   // JOURNAL_STREAM names standard error only: standard output is left as it is.
@@ -120,8 +121,8 @@ TEST(JournalStream, OnlyAnExactDeviceAndInodeMatch) {
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(isJournalStream(fd, stream));
   for (const std::string& bad : {std::string(), std::string(":"), stream + ":1", " " + stream,
-                                stream + " ", "+" + stream, stream.substr(0, stream.find(':')),
-                                stream.substr(stream.find(':')), std::string("0x1:0x2")}) {
+                                 stream + " ", "+" + stream, stream.substr(0, stream.find(':')),
+                                 stream.substr(stream.find(':')), std::string("0x1:0x2")}) {
     EXPECT_FALSE(isJournalStream(fd, bad)) << bad;
   }
   EXPECT_FALSE(isJournalStream(fd, std::nullopt));

@@ -1,7 +1,6 @@
 // The built helper's --set-token: what it stores, what it refuses, and what it never shows.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "config/config.h"
 #include "config/time_text.h"

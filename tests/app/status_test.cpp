@@ -74,8 +74,9 @@ TEST_F(Status, AnEmptyHomeFailsTheGateAndStaysEmpty) {
   EXPECT_EQ(line(result.out, "Token:").rfind("Token: not configured", 0), 0u) << result.out;
   EXPECT_EQ(line(result.out, "API URL:"), "API URL: https://vantorel.example");
   const std::string defaultPath =
-      (home_.path() / "Library/Containers/com.pulsedock.recorder/Data/Library/Application "
-                      "Support/Pulsedock/kordo.sqlite")
+      (home_.path() /
+       "Library/Containers/com.pulsedock.recorder/Data/Library/Application "
+       "Support/Pulsedock/kordo.sqlite")
           .string();
   EXPECT_EQ(line(result.out, "Database:"),
             "Database: " + defaultPath +
@@ -96,7 +97,10 @@ TEST_F(Status, EachObstacleToASyncFailsTheGate) {
       {"no database", {{"token", kToken}}, false, "Database:", " (missing"},
       {"token not text", {{"token", 42}}, true, "Token:", "Token: not configured"},
       {"empty token", {{"token", ""}}, true, "Token:", "Token: not configured"},
-      {"control character", {{"token", std::string(kToken) + "\n"}}, true, "Token:",
+      {"control character",
+       {{"token", std::string(kToken) + "\n"}},
+       true,
+       "Token:",
        "Token: configured, but it contains control characters"},
       {"plain HTTP elsewhere",
        {{"token", kToken}, {"apiUrl", "http://api.vantorel.example"}},
