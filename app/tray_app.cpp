@@ -57,6 +57,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vantorel-helper"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vantorel Helper"));
+  QApplication::setDesktopFileName(QStringLiteral("vantorel-helper"));
   QApplication::setQuitOnLastWindowClosed(false);
   if (!waitForTray(options.trayWait)) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.trayWait);
