@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -19,6 +21,18 @@ namespace {
 // two on macOS.
 bool locksUnsupported(int error) {
   return error == ENOTSUP || error == EOPNOTSUPP || error == ENOLCK;
+}
+
+// `vantorel-helper --status` holds a shared lock on the file for a moment to see whether a
+// tray app runs; a tray app starting just then must not take that for a running instance.
+// A running instance holds its lock for good, so a few short retries tell the two apart.
+bool lockWithRetries(InstanceLock::LockCall lockCall, int fd) {
+  constexpr int kAttempts = 10;
+  for (int attempt = 1;; ++attempt) {
+    if (lockCall(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK || attempt == kAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace
@@ -38,7 +52,7 @@ std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& f
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "Could not open " + file.string());
   InstanceLock lock(fd);  // closes the descriptor on every path from here
-  if (lockCall(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!lockWithRetries(lockCall, fd)) {
     const int cause = errno;
     if (cause == EWOULDBLOCK) return std::nullopt;
     if (!locksUnsupported(cause)) {

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <system_error>
 
 #include "config/config.h"
@@ -26,6 +32,23 @@ TEST(InstanceLock, OneHolderAtATimeAndReleasedWithIt) {
     EXPECT_FALSE(InstanceLock::acquire(file).has_value());
   }
   EXPECT_TRUE(InstanceLock::acquire(file).has_value());
+}
+
+// `--status` probes with a brief shared lock; a tray app starting meanwhile still gets the lock.
+TEST(InstanceLock, ABriefProbeOfAnotherProcessIsNotARunningInstance) {
+  test::TempDir home;
+  const auto file = instanceLockFile(configFileURL(home.path()));
+  ASSERT_TRUE(InstanceLock::acquire(file).has_value());  // creates the file
+  const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  ASSERT_EQ(::flock(probe, LOCK_SH | LOCK_NB), 0);
+  std::thread release([probe] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(probe);
+  });
+  auto lock = InstanceLock::acquire(file);
+  release.join();
+  EXPECT_TRUE(lock.has_value());
 }
 
 // A lock call that fails as `errno` says, the way a file system without locks does.
