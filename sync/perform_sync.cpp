@@ -79,7 +79,7 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
   auto count = [&](const char* key) -> std::int64_t {
     auto it = inserted->find(key);
     if (it == inserted->end()) return 0;
-    return saturatingTruncate(jsonNumber(*it).value_or(0.0));
+    return saturatingInteger(*it).value_or(0);
   };
   return {count("daily"), count("sleep"), count("workouts")};
 }
