@@ -55,8 +55,6 @@ int onSocketClosing(void* user, curl_socket_t fd) {
   return ::close(fd);
 }
 
-constexpr const char* kTimedOut = "The request timed out.";
-
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TransferState*>(user);
   const size_t n = size * count;
@@ -145,7 +143,7 @@ void runTransfer(const HttpRequest& request, const HttpOptions& options,
     if (!state.body.empty() || code == CURLE_OK) record.body = std::move(state.body);
     record.bodyTruncated = state.truncated;
   } else if (state.timedOut) {
-    record.transportError = kTimedOut;
+    record.transportError = std::string(kTimedOutError);
   } else {
     std::string text = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     record.transportError = replaceControlCharacters(repairUtf8(text));

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "config/time_text.h"
 #include "sync/sync_error.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certs.h"
@@ -187,6 +188,58 @@ TEST_F(SyncRun, AwkwardNumbersInTheConfigurationAreReadAndKept) {
     EXPECT_NE(written.find(kept), std::string::npos) << kept << " in\n" << written;
   }
   EXPECT_EQ(readConfig(configFile())->at("token"), "vth_secret");
+}
+
+// Answers 401 quoting the request's Authorization value the way servers print a header:
+// without the white space around it.
+test::ConnectionScript echoAuthorization() {
+  return [](test::ScriptedConnection& c) {
+    if (!c.readRequest()) return;
+    const std::string& request = c.request();
+    const std::string name = "\r\nAuthorization:";
+    std::string value;
+    if (const auto at = request.find(name); at != std::string::npos) {
+      const auto start = at + name.size();
+      value = request.substr(start, request.find("\r\n", start) - start);
+      value.erase(0, value.find_first_not_of(' '));
+      value.erase(value.find_last_not_of(' ') + 1);
+    }
+    const std::string body = "rejected: " + value;
+    c.send(test::responseHead(401, body.size()) + body);
+  };
+}
+
+TEST_F(SyncRun, OnlyAnEchoOfASecretLengthTokenIsRedacted) {
+  test::ScriptedServer echo(echoAuthorization());
+  IngestTestServer plain;
+  plain.setAnswer({500, "Internal Server Error", "text/plain"});
+  test::SilentServer silent;
+  const struct {
+    const char* name;
+    std::string token;
+    std::string echoed;  // what the echoing server's message shows after "rejected: "
+  } cases[] = {
+      {"short", "t", "Bearer t"},
+      {"white space", " ", "Bearer"},
+      {"one byte short of a secret", "vth_4b1d9e0c77a", "Bearer vth_4b1d9e0c77a"},
+      {"secret length", "vth_4b1d9e0c77a2", "Bearer [sync token]"},
+      {"real token", "vth_4b1d9e0c77a2f5e8d3c6b9a1", "Bearer [sync token]"},
+      {"real token in white space", "  vth_4b1d9e0c77a2f5e8 ", "Bearer   [sync token]"},
+      {"our time-out text", "The request timed out.", "Bearer [sync token]"},
+      {"our status prefix", "Server returned HTTP", "Bearer [sync token]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(echo.baseUrl(), c.token);
+    EXPECT_EQ(failure(settings()), "Server returned HTTP 401. rejected: " + c.echoed);
+    // Nobody echoes here: the server's text and our own are shown unchanged.
+    configure(plain.baseUrl(), c.token);
+    EXPECT_EQ(failure(settings()), "Server returned HTTP 500. Internal Server Error");
+    configure("http://127.0.0.1:" + std::to_string(silent.port()), c.token);
+    SyncSettings idle = settings();
+    idle.http.idleTimeout = 1s;
+    EXPECT_EQ(failure(idle), "The request timed out.");
+  }
 }
 
 TEST_F(SyncRun, MissingTokenFailsBeforeAnythingElse) {
