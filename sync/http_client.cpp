@@ -18,7 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTimedOut = "The request timed out.";
 // The longest sleep between two checks of the idle bound and the abort flag.
 constexpr std::chrono::milliseconds kLongestTurn = 100ms;
 
@@ -277,7 +276,7 @@ void runTransfer(const HttpRequest& request, const HttpOptions& options, Complet
     if (!state.body.empty() || ending.code == CURLE_OK) record.body = std::move(state.body);
     record.bodyTruncated = state.truncated;
   } else if (ending.timedOut) {
-    record.transportError = kTimedOut;
+    record.transportError = std::string(kTimedOutError);
   } else {
     std::string text = ending.multiError ? *ending.multiError
                        : errorBuffer[0]  ? std::string(errorBuffer)

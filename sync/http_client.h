@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,11 @@ class CountingSemaphore {
   std::condition_variable changed_;
   int count_ = 0;  // guarded by mutex_
 };
+
+// The transport error that the client writes itself when nothing moved for the idle
+// time-out. Every other transport error is libcurl's description, which can quote what a
+// server or proxy sent.
+inline constexpr std::string_view kTimedOutError = "The request timed out.";
 
 struct HttpRequest {
   std::string url;
