@@ -4,7 +4,6 @@
 // database is never changed.
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include "store/local_store.h"
 #include "sync/sync_error.h"
 #include "tests/support/document_invariants.h"
+#include "tests/support/forked_call.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -220,44 +220,18 @@ TEST(DatabaseFaults, DamagedFilesGiveAWholeDocument) {
 // died otherwise.
 std::string inChild(const std::function<std::string()>& body, std::chrono::milliseconds limit,
                     bool asNobody = false) {
-  int out[2];
-  if (::pipe(out) != 0) return "(no pipe)";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                     ::setresuid(65534, 65534, 65534) != 0)) {
-      ::_exit(2);
-    }
-    const std::string text = body();
-    (void)!::write(out[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string text;
-  bool finished = false;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    if (left <= 0ms) break;
-    pollfd ready{out[0], POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) {
-      finished = true;  // the child closed its end: it is done
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  if (!finished) ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!finished) return "(still running after " + std::to_string(limit.count()) + " ms)";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(child failed)";
-  return text;
+  const test::ForkedResult child = test::runForked(
+      [&](int out) {
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                         ::setresuid(65534, 65534, 65534) != 0)) {
+          ::_exit(2);
+        }
+        const std::string text = body();
+        (void)!::write(out, text.data(), text.size());
+      },
+      limit);
+  if (!child.exitStatus) return "(still running after " + std::to_string(limit.count()) + " ms)";
+  return *child.exitStatus == 0 ? child.out : "(child failed)";
 }
 
 std::string describe(const RunResult& run) {
