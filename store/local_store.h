@@ -3,16 +3,18 @@
 
 #include <chrono>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "store/day_calendar.h"
 
 namespace vantorel {
 
-// How long one payload() may spend on the database, from the open to the close. Far beyond
-// what a year of 1 Hz samples takes (seconds, or a little under a minute where every day
-// must be queried on its own), and still an end for a query that never ends.
+// How long one payload() may spend on the database, from the open to the close: an end for
+// a query that never ends, far beyond a real read. A year of 1 Hz heart rate with RR beats
+// all day takes under 4 s on a current machine, and about 50 s where the schema leaves only
+// the per-day queries (views over the sample tables, say).
 inline constexpr std::chrono::milliseconds kDatabaseDeadline = std::chrono::seconds(120);
 
 // What a LocalStore is built from. `current` gives the real environment; tests pin each part.

@@ -61,7 +61,11 @@ void requireReadableRegularFile(const std::string& path) {
     throw SyncError(kCouldNotOpen);
   }
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);  // nothing between the open and here can leave the function
+  // Nothing between the open and here can leave the function. Closing drops every POSIX
+  // lock that this process holds on the file, and SQLite's locks are such locks: none is
+  // lost here, as runs never overlap and no other connection to the recorder's database is
+  // open in this process.
+  ::close(fd);
   if (!regular) throw SyncError(kCouldNotOpen);
 }
 
