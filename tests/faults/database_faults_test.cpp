@@ -247,13 +247,15 @@ TEST(DatabaseFaults, WhatIsNotARegularFileFailsWithoutBlocking) {
   makeRecorder(dir / "kordo.sqlite", "DELETE", 5);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string socketPath = (dir / "socket").string();
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int bound = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::close(listener);  // the socket file stays
+  ASSERT_EQ(bound, 0);
   for (const auto& [link, target] : std::vector<std::pair<std::string, std::filesystem::path>>{
            {"to fifo", dir / "fifo"},
            {"to folder", dir / "folder"},
@@ -285,7 +287,6 @@ TEST(DatabaseFaults, WhatIsNotARegularFileFailsWithoutBlocking) {
     EXPECT_EQ(inChild([&] { return describe(payloadOf(c.path)); }, 5s), c.expected) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.name;
   }
-  ::close(listener);
 }
 
 // Where the system refuses the read (file permissions here; on macOS also the privacy
