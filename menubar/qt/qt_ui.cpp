@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QScreen>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 #include "menubar/qt/alert_dialog.h"
@@ -35,42 +38,118 @@ class QtTimer : public Timer {
 
 }  // namespace
 
-QIcon trayIconImage() {
+QIcon trayIconImage(bool alert, bool mask) {
+  const QString variant = QString(mask ? "mask" : "tray") + QString(alert ? "-alert" : "");
   QIcon icon;
-#ifdef __APPLE__
-  const QString variant = QStringLiteral("mask");
-#else
-  const QString variant = QStringLiteral("tray");
-#endif
   for (int size : {16, 22, 24, 32, 48, 64}) {
+    // QIcon picks up the "@2x" file beside each one by itself on a high-density screen.
     icon.addFile(QStringLiteral(":/vantorel/icons/%1-%2.png").arg(variant).arg(size),
                  QSize(size, size));
   }
-#ifdef __APPLE__
-  icon.setIsMask(true);
-#endif
+  icon.setIsMask(mask);
   return icon;
+}
+
+QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen) {
+  // The panel is on the screen edge nearest to the icon; the menu opens away from it.
+  const int toTop = icon.top() - screen.top();
+  const int toBottom = screen.bottom() - icon.bottom();
+  const int toLeft = icon.left() - screen.left();
+  const int toRight = screen.right() - icon.right();
+  const int nearest = std::min({toTop, toBottom, toLeft, toRight});
+  QPoint at;
+  if (nearest == toTop) {
+    at = {icon.left(), icon.bottom() + 1};
+  } else if (nearest == toBottom) {
+    at = {icon.left(), icon.top() - menu.height()};
+  } else if (nearest == toLeft) {
+    at = {icon.right() + 1, icon.top()};
+  } else {
+    at = {icon.left() - menu.width(), icon.top()};
+  }
+  const int maxX = std::max(screen.left(), screen.right() + 1 - menu.width());
+  const int maxY = std::max(screen.top(), screen.bottom() + 1 - menu.height());
+  return {std::clamp(at.x(), screen.left(), maxX), std::clamp(at.y(), screen.top(), maxY)};
 }
 
 QtStatusItem::QtStatusItem() {
 #ifndef __APPLE__
-  // The context click opens the menu by itself; a plain click opens the same menu. (The
-  // macOS menu bar opens it on every click already.)
+  // The macOS menu bar opens the menu on every click by itself. Elsewhere a plain click opens
+  // it too; so does the context click where the app draws the menu (Qt would open it at the
+  // pointer, over the panel and the icon).
   QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](auto reason) {
-    if (reason == QSystemTrayIcon::Trigger && menu_) menu_->menu().popup(QCursor::pos());
+    if (!menu_) return;
+    if (reason == QSystemTrayIcon::Trigger ||
+        (reason == QSystemTrayIcon::Context && !panelDrawsMenu_)) {
+      popUpMenu();
+    }
   });
 #endif
 }
 
 void QtStatusItem::setImage(const std::string& accessibilityDescription) {
   tray_.setIcon(trayIconImage());
-  tray_.setToolTip(QString::fromStdString(accessibilityDescription));
+  toolTip_ = accessibilityDescription;
+  applyToolTip();
   tray_.show();
+}
+
+void QtStatusItem::setAlertMark(bool shown) { tray_.setIcon(trayIconImage(shown)); }
+
+void QtStatusItem::setToolTip(const std::string& text) {
+  toolTip_ = text;
+  applyToolTip();
+}
+
+void QtStatusItem::applyToolTip() {
+  const QString text = QString::fromStdString(toolTip_);
+#ifdef __APPLE__
+  tray_.setToolTip(text);
+#else
+  // Qt draws the XEmbed tool tip itself and renders any text that looks like markup, so it
+  // gets escaped rich text (which also wraps long lines); a panel takes plain text.
+  tray_.setToolTip(panelDrawsMenu_ ? text : Qt::convertFromPlainText(text));
+#endif
 }
 
 void QtStatusItem::setMenu(std::unique_ptr<Menu> menu) {
   menu_.reset(static_cast<QtMenu*>(menu.release()));
   tray_.setContextMenu(&menu_->menu());
+#ifndef __APPLE__
+  // With a StatusNotifier host, Qt exports the menu over D-Bus (it gets a platform menu) and
+  // the panel draws it; with an XEmbed tray it stays the app's own QMenu.
+  panelDrawsMenu_ = menu_->menu().platformMenu() != nullptr;
+  if (panelDrawsMenu_) {
+    // The panel handles the keys of its menu and never passes them on: a shown Ctrl+S would
+    // do nothing there.
+    menu_->dropKeyEquivalents();
+  } else {
+    tray_.setContextMenu(nullptr);  // the activation handler opens it beside the icon
+  }
+  applyToolTip();
+#endif
+}
+
+bool QtStatusItem::openMenu() {
+#ifdef __APPLE__
+  return false;  // the menu bar opens it; an app cannot
+#else
+  if (!menu_ || panelDrawsMenu_) return false;
+  popUpMenu();
+  return true;
+#endif
+}
+
+void QtStatusItem::popUpMenu() {
+  TrayMenu& menu = menu_->menu();
+  const QRect icon = tray_.geometry();  // empty where the panel draws the icon
+  QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+  if (!screen) {
+    menu.popup(QCursor::pos());
+    return;
+  }
+  menu.ensurePolished();
+  menu.popup(menuPositionBeside(icon, menu.sizeHint(), screen->geometry()));
 }
 
 void QtUi::becomeAccessory() {
@@ -88,7 +167,17 @@ StatusItem& QtUi::createStatusItem() {
 
 AlertResponse QtUi::runModal(const AlertSpec& alert) {
   AlertDialog dialog(alert);
-  return dialog.runModal();
+  ++openModals_;
+  const AlertResponse response = dialog.runModal();
+  --openModals_;
+  return response;
+}
+
+void QtUi::raiseModal() {
+  if (QWidget* dialog = QApplication::activeModalWidget()) {
+    dialog->raise();
+    dialog->activateWindow();
+  }
 }
 
 void QtUi::openUrl(const std::string& url) {

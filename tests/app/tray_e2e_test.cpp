@@ -131,7 +131,10 @@ class MenuLayout : public QtUi {
  private:
   struct Item : StatusItem {
     void setImage(const std::string&) override {}
+    void setAlertMark(bool) override {}
+    void setToolTip(const std::string&) override {}
     void setMenu(std::unique_ptr<Menu> m) override { menu = std::move(m); }
+    bool openMenu() override { return false; }
     std::unique_ptr<Menu> menu;
   } item_;
 };

@@ -49,10 +49,10 @@ TEST(QtMenuItems, TitlesShowAsTheyAreAndShortcutsUseCtrl) {
   MenuItem& line = menu.addItem({"Starting\u2026", {}, 0, false});
   menu.addSeparator();
   menu.addItem({"Sync Now", [] {}, 's'});
-  line.setTitle("Sync failed: Server returned HTTP 500. R&D <b>down</b>");
+  line.setTitle("Sync failed: HTTP 500. R&D <b>down</b>");
   const auto actions = menu.menu().actions();
   ASSERT_EQ(actions.size(), 3);
-  EXPECT_EQ(actions[0]->text(), "Sync failed: Server returned HTTP 500. R&&D <b>down</b>");
+  EXPECT_EQ(actions[0]->text(), "Sync failed: HTTP 500. R&&D <b>down</b>");
   EXPECT_FALSE(actions[0]->isEnabled());
   EXPECT_TRUE(actions[1]->isSeparator());
   EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
