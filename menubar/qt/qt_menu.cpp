@@ -45,7 +45,8 @@ void QtMenuItem::setTitle(const std::string& title) {
       full, Qt::ElideRight, kMenuTitleWidthInCharacters * metrics.averageCharWidth());
   action_->setText(withoutMnemonics(shown));
   // As rich text, escaped: a tool tip that looks like markup would otherwise be rendered.
-  action_->setToolTip(shown == full ? QString() : Qt::convertFromPlainText(full));
+  action_->setToolTip(shown == full ? QString()
+                                    : Qt::convertFromPlainText(full, Qt::WhiteSpaceNormal));
 }
 
 void QtMenuItem::setEnabled(bool enabled) { action_->setEnabled(enabled); }

@@ -108,7 +108,7 @@ void QtStatusItem::applyToolTip() {
 #else
   // Qt draws the XEmbed tool tip itself and renders any text that looks like markup, so it
   // gets escaped rich text (which also wraps long lines); a panel takes plain text.
-  tray_.setToolTip(panelDrawsMenu_ ? text : Qt::convertFromPlainText(text));
+  tray_.setToolTip(panelDrawsMenu_ ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
 #endif
 }
 
