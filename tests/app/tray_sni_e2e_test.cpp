@@ -194,7 +194,7 @@ TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuIsAboutToOpen) {
   const QString expected = QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days");
   EXPECT_TRUE(test::waitFor([&] { return statusLabel() == expected; }, 5s))
       << statusLabel().toStdString();
-  EXPECT_EQ(toolTip(), "Vantorel Helper\n" + expected);
+  EXPECT_EQ(toolTip().toStdString(), ("Vantorel Helper\n" + expected).toStdString());
 }
 
 TEST_F(StatusNotifierTray, ASecondLaunchShowsThatTheAppIsRunning) {

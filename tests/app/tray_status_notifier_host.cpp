@@ -6,6 +6,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QHash>
 #include <QThread>
 #include <fstream>
 #include <mutex>
@@ -70,6 +71,10 @@ std::vector<DBusIconImage> readImages(const QDBusArgument& images) {
 }
 
 }  // namespace
+
+void PrintTo(const DBusIconImage& image, std::ostream* out) {
+  *out << image.width << "x" << image.height << " image, bytes hashed " << qHash(image.argb);
+}
 
 SessionBus::SessionBus(const TrayTestPrograms& programs, const std::filesystem::path& directory)
     : daemon_(

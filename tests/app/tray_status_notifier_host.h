@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct DBusIconImage {
   QByteArray argb;
   bool operator==(const DBusIconImage&) const = default;
 };
+// For test failure messages: the size and a digest of the bytes, not every byte.
+void PrintTo(const DBusIconImage& image, std::ostream* out);
 
 // The watcher (org.kde.StatusNotifierWatcher, with a host registered) on its own thread,
 // plus calls on the items that register with it. Needs a QCoreApplication.
