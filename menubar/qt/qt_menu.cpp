@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStringList>
 #include <QTextDocument>
 
 namespace vantorel {
@@ -34,6 +35,23 @@ QString withoutMnemonics(QString title) {
 
 }  // namespace
 
+QString plainTextToolTip(const QString& text, int columns) {
+  QStringList lines;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    QString current;
+    for (const QString& word : line.split(QLatin1Char(' '))) {
+      if (!current.isEmpty() && current.size() + 1 + word.size() > columns) {
+        lines.append(current);
+        current.clear();
+      }
+      current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines.append(current);
+  }
+  // Pre-formatted: Qt then breaks nowhere else.
+  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
+}
+
 QString plainMenuText(const std::string& title) {
   return withoutMnemonics(QString::fromStdString(title));
 }
@@ -44,9 +62,7 @@ void QtMenuItem::setTitle(const std::string& title) {
   const QString shown = metrics.elidedText(
       full, Qt::ElideRight, kMenuTitleWidthInCharacters * metrics.averageCharWidth());
   action_->setText(withoutMnemonics(shown));
-  // As rich text, escaped: a tool tip that looks like markup would otherwise be rendered.
-  action_->setToolTip(shown == full ? QString()
-                                    : Qt::convertFromPlainText(full, Qt::WhiteSpaceNormal));
+  action_->setToolTip(shown == full ? QString() : plainTextToolTip(full));
 }
 
 void QtMenuItem::setEnabled(bool enabled) { action_->setEnabled(enabled); }

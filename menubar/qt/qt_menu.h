@@ -27,6 +27,11 @@ QKeySequence keyEquivalentSequence(char key);
 // Menu text for a title shown as it is: "&" would otherwise mark a mnemonic.
 QString plainMenuText(const std::string& title);
 
+// `text` as a Qt tool tip that shows it as it is: escaped, since Qt renders a tool tip that
+// looks like markup, with each line broken at spaces to at most `columns` characters where
+// the words allow (a longer word stays whole).
+QString plainTextToolTip(const QString& text, int columns = 64);
+
 // The widest that an entry's title shows, in average character widths of the menu's font.
 // Wider titles (a server's long error message) end in "…"; the full text is the entry's
 // tool tip.

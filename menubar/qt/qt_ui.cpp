@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QScreen>
-#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -72,6 +71,23 @@ QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& scr
   return {std::clamp(at.x(), screen.left(), maxX), std::clamp(at.y(), screen.top(), maxY)};
 }
 
+QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& available) {
+  if (pointer.y() < available.top()) {
+    return {pointer.x(), screen.top(), 1, available.top() - screen.top()};
+  }
+  if (pointer.y() > available.bottom()) {
+    return {pointer.x(), available.bottom() + 1, 1, screen.bottom() - available.bottom()};
+  }
+  if (pointer.x() < available.left()) {
+    return {screen.left(), pointer.y(), available.left() - screen.left(), 1};
+  }
+  if (pointer.x() > available.right()) {
+    return {available.right() + 1, pointer.y(), screen.right() - available.right(), 1};
+  }
+  constexpr int kHalfIcon = 16;  // panels are mostly 24 to 32 pixels high
+  return {pointer - QPoint(kHalfIcon, kHalfIcon), QSize(2 * kHalfIcon, 2 * kHalfIcon)};
+}
+
 QtStatusItem::QtStatusItem() {
 #ifndef __APPLE__
   // The macOS menu bar opens the menu on every click by itself. Elsewhere a plain click opens
@@ -106,9 +122,8 @@ void QtStatusItem::applyToolTip() {
 #ifdef __APPLE__
   tray_.setToolTip(text);
 #else
-  // Qt draws the XEmbed tool tip itself and renders any text that looks like markup, so it
-  // gets escaped rich text (which also wraps long lines); a panel takes plain text.
-  tray_.setToolTip(panelDrawsMenu_ ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+  // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text.
+  tray_.setToolTip(panelDrawsMenu_ ? text : plainTextToolTip(text));
 #endif
 }
 
@@ -142,11 +157,15 @@ bool QtStatusItem::openMenu() {
 
 void QtStatusItem::popUpMenu() {
   TrayMenu& menu = menu_->menu();
-  const QRect icon = tray_.geometry();  // empty where the panel draws the icon
-  QScreen* screen = icon.isValid() ? QGuiApplication::screenAt(icon.center()) : nullptr;
+  const QPoint pointer = QCursor::pos();
+  QRect icon = tray_.geometry();  // empty where the panel draws the icon
+  QScreen* screen = QGuiApplication::screenAt(icon.isValid() ? icon.center() : pointer);
   if (!screen) {
-    menu.popup(QCursor::pos());
+    menu.popup(pointer);
     return;
+  }
+  if (!icon.isValid()) {
+    icon = iconAreaAtPointer(pointer, screen->geometry(), screen->availableGeometry());
   }
   menu.ensurePolished();
   menu.popup(menuPositionBeside(icon, menu.sizeHint(), screen->geometry()));

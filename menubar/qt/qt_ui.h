@@ -57,6 +57,12 @@ QIcon trayIconImage(bool alert = false, bool mask = kMaskTrayIcon);
 // and kept on the screen.
 QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen);
 
+// Where Qt knows no icon geometry (the panel draws the icon), the area to open a menu beside,
+// for a click at `pointer`: the strip that a panel reserves at the screen's edge there (the
+// difference between the screen and its `available` work area), or else an icon-sized
+// square around the pointer.
+QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& available);
+
 // Needs a QApplication. Background work runs on Qt's global thread pool; completions come
 // back to the GUI thread through queued calls.
 class QtUi : public UiLayer {

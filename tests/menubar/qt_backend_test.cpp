@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
@@ -74,7 +75,9 @@ TEST(QtMenuItems, LongTitlesAreShortenedForDisplayWithTheWholeTextAsToolTip) {
   EXPECT_TRUE(shown.startsWith("Sync failed: Server returned HTTP 502."));
   EXPECT_LE(metrics.horizontalAdvance(shown), limit);
   // Escaped, so the tool tip shows the text and not markup.
-  EXPECT_TRUE(action->toolTip().contains("&lt;html&gt;" + QString(150, 'w')))
+  QTextDocument tip;
+  tip.setHtml(action->toolTip());
+  EXPECT_EQ(tip.toPlainText().replace(QChar(0xa0), ' ').replace('\n', ' ').toStdString(), full)
       << action->toolTip().toStdString();
   EXPECT_TRUE(menu.menu().toolTipsVisible());
 
@@ -134,6 +137,28 @@ TEST(QtMenuPlacement, OpensAwayFromThePanelBesideTheIconAndStaysOnTheScreen) {
   EXPECT_EQ(menuPositionBeside({2536, 0, 24, 24}, menu, {1280, 0, 1280, 800}), QPoint(2260, 24));
 }
 
+TEST(QtMenuPlacement, WithoutAnIconGeometryThePanelStripAtThePointerStandsIn) {
+  const QRect screen(0, 0, 1280, 800);
+  const struct {
+    const char* panel;
+    QPoint pointer;
+    QRect available;
+    QRect expected;
+  } cases[] = {
+      {"top, 28 px", {1150, 12}, {0, 28, 1280, 772}, {1150, 0, 1, 28}},
+      {"bottom, 40 px", {300, 780}, {0, 0, 1280, 760}, {300, 760, 1, 40}},
+      {"left, 48 px", {20, 400}, {48, 0, 1232, 800}, {0, 400, 48, 1}},
+      {"right, 30 px", {1270, 90}, {0, 0, 1250, 800}, {1250, 90, 30, 1}},
+      {"no work area known", {1150, 12}, {0, 0, 1280, 800}, {1134, -4, 32, 32}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(iconAreaAtPointer(c.pointer, screen, c.available), c.expected) << c.panel;
+  }
+  // So the menu opens below a top panel's strip, not over it.
+  const QRect strip = iconAreaAtPointer({1150, 12}, screen, {0, 28, 1280, 772});
+  EXPECT_EQ(menuPositionBeside(strip, {300, 320}, screen), QPoint(980, 28));
+}
+
 TEST(QtStatusItem, AnAppDrawnMenuOpensOnRequestAndItsToolTipIsEscaped) {
   QtStatusItem item;
   auto menu = std::make_unique<QtMenu>();
@@ -150,9 +175,34 @@ TEST(QtStatusItem, AnAppDrawnMenuOpensOnRequestAndItsToolTipIsEscaped) {
   item.menu()->menu().hide();
 
   item.setToolTip("Vantorel Helper\nSync failed: <b>down</b>");
-  const QString tip = item.trayIcon().toolTip();
-  EXPECT_TRUE(tip.contains("Sync failed: &lt;b&gt;down&lt;/b&gt;")) << tip.toStdString();
-  EXPECT_FALSE(tip.contains("<b>"));
+  QTextDocument shown;
+  shown.setHtml(item.trayIcon().toolTip());
+  EXPECT_EQ(shown.toPlainText().replace(QChar(0xa0), ' ').toStdString(),
+            "Vantorel Helper\nSync failed: <b>down</b>")
+      << "Qt's own tool tip shows the text as it is";
+}
+
+TEST(QtToolTips, LongLinesBreakAtSpacesAndShortOnesStayWhole) {
+  const auto lines = [](const QString& text, int columns) {
+    QTextDocument document;
+    document.setHtml(plainTextToolTip(text, columns));
+    return document.toPlainText().replace(QChar(0xa0), ' ').split('\n');
+  };
+  const struct {
+    QString text;
+    int columns;
+    QStringList expected;
+  } cases[] = {
+      {"Vantorel Helper\nLast sync 0 sec. ago \u00b7 +0 days",
+       64,
+       {"Vantorel Helper", "Last sync 0 sec. ago \u00b7 +0 days"}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"a " + QString(12, 'x') + " b", 5, {"a", QString(12, 'x'), "b"}},
+      {"<i>x</i> & y", 64, {"<i>x</i> & y"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lines(c.text, c.columns), c.expected) << c.text.toStdString();
+  }
 }
 
 AlertSpec tokenDialog() {
