@@ -20,9 +20,10 @@ GUI_PACKAGES=(
 )
 # The helper binary links the tray app, so every build needs them.
 BUILD_PACKAGES+=("${GUI_PACKAGES[@]}")
-# Testing the tray app: a font, a virtual X display, an XEmbed tray and xdotool.
+# Testing the tray app: a font, a virtual X display, an XEmbed tray, xdotool, and a private
+# session bus for the StatusNotifier tests (their watcher and host are the test's own).
 GUI_TEST_PACKAGES=(
-  fonts-dejavu-core xvfb trayer xdotool
+  fonts-dejavu-core xvfb trayer xdotool dbus-daemon
 )
 # clang and its runtime libraries (libFuzzer, ASan, UBSan), for scripts/fuzz.
 FUZZ_PACKAGES=(
