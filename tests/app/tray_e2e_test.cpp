@@ -14,8 +14,7 @@
 #include "config/config.h"
 #include "menubar/app_delegate.h"
 #include "menubar/qt/qt_ui.h"
-#include "tests/app/tray_status_notifier_host.h"
-#include "tests/app/tray_x_display.h"
+#include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -86,39 +85,33 @@ class MenuLayout : public QtUi {
   } item_;
 };
 
-TEST(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
-  const test::TrayTestPrograms programs;
-  if (!programs.missing.empty()) {
-    GTEST_SKIP() << "needs " << programs.missing << " (scripts/test installs it)";
-  }
-  test::TempDir home;
-  const VirtualDisplay x(programs, home.path());
-  ASSERT_FALSE(x.name().empty()) << x.log();
-  // A session bus without a StatusNotifier host: Qt falls back to the XEmbed tray, and a
-  // second launch still reaches the first.
-  const test::SessionBus bus(programs, home.path());
-  ASSERT_FALSE(bus.address().empty()) << bus.log();
+// No StatusNotifier host on the bus, so Qt takes the XEmbed tray when there is one; a second
+// launch still reaches the first over the bus.
+using TrayApp = test::TrayDesktop;
 
-  test::SqliteFixture db(home / "kordo.sqlite");
+TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
+  const VirtualDisplay& x = *display_;
+
+  test::SqliteFixture db(home_ / "kordo.sqlite");
   test::IngestTestServer server;
-  writeConfig({{"token", "vth_e2e"}, {"apiUrl", server.baseUrl()}}, configFileURL(home.path()));
-  std::filesystem::create_directories(home / "runtime");
-  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  writeConfig({{"token", "vth_e2e"}, {"apiUrl", server.baseUrl()}}, configFileURL(home_.path()));
+  std::filesystem::create_directories(home_ / "runtime");
+  std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
   const std::map<std::string, std::string> environment = {
-      {"HOME", home.path().string()},
+      {"HOME", home_.path().string()},
       {"DISPLAY", x.name()},
-      {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-      {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+      {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+      {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
       {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
       {"TZ", "UTC"}};
 
   // The helper starts before the tray, as at login, and must wait for it.
-  test::ChildProcess helper({test::helperBinary()}, environment, home / "helper.log");
+  test::ChildProcess helper({test::helperBinary()}, environment, home_ / "helper.log");
   std::this_thread::sleep_for(700ms);
   ASSERT_TRUE(helper.running()) << helper.log();
-  test::ChildProcess tray({programs.trayer, "--edge", "top", "--align", "right", "--widthtype",
+  test::ChildProcess tray({programs_.trayer, "--edge", "top", "--align", "right", "--widthtype",
                            "request", "--height", "24", "--SetDockType", "true"},
-                          {{"DISPLAY", x.name()}}, home / "trayer.log");
+                          {{"DISPLAY", x.name()}}, home_ / "trayer.log");
 
   auto icon = waitFor([&] { return iconWindow(x, helper.pid()); }, 15s);
   ASSERT_TRUE(icon.has_value()) << helper.log();
@@ -131,7 +124,7 @@ TEST(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
   // Lay out the same menu on the same display to find its entries.
   qputenv("QT_QPA_PLATFORM", "xcb");
   qputenv("DISPLAY", QByteArray::fromStdString(x.name()));
-  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home / "runtime").string()));
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home_ / "runtime").string()));
   for (const char* name : {"QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR",
                            "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"}) {
     qunsetenv(name);
@@ -191,22 +184,14 @@ TEST(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
   EXPECT_EQ(helper.log().find("Sync failed"), std::string::npos);
 }
 
-TEST(TrayApp, WithADisplayButNoTrayAWindowSaysSoBeforeItExits) {
-  const test::TrayTestPrograms programs;
-  if (!programs.missing.empty()) {
-    GTEST_SKIP() << "needs " << programs.missing << " (scripts/test installs it)";
-  }
-  test::TempDir home;
-  const VirtualDisplay x(programs, home.path());
-  ASSERT_FALSE(x.name().empty()) << x.log();
-  const test::SessionBus bus(programs, home.path());
-  ASSERT_FALSE(bus.address().empty()) << bus.log();
+TEST_F(TrayApp, WithADisplayButNoTrayAWindowSaysSoBeforeItExits) {
+  const VirtualDisplay& x = *display_;
   test::ChildProcess helper({test::helperBinary()},
-                            {{"HOME", home.path().string()},
+                            {{"HOME", home_.path().string()},
                              {"DISPLAY", x.name()},
-                             {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                             {"VANTOREL_LOCAL_DB_PATH", (home / "none.sqlite").string()}},
-                            home / "helper.log");
+                             {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+                             {"VANTOREL_LOCAL_DB_PATH", (home_ / "none.sqlite").string()}},
+                            home_ / "helper.log");
   // The whole wait for a tray (30 seconds), then the window.
   const auto window = waitFor(
       [&]() -> std::optional<std::string> {

@@ -9,10 +9,8 @@
 
 #include "config/config.h"
 #include "config/time_text.h"
-#include "tests/app/tray_status_notifier_host.h"
-#include "tests/app/tray_x_display.h"
+#include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 namespace vantorel {
@@ -24,16 +22,11 @@ const QString kStatusPrefix = QStringLiteral("Sync failed: ");
 const test::ServerAnswer kAccepted(200, R"({"inserted":{"daily":14,"sleep":0,"workouts":0}})");
 
 // The helper, its server and its panel, all torn down with the object.
-class StatusNotifierTray : public ::testing::Test {
+class StatusNotifierTray : public test::TrayDesktop {
  protected:
   void SetUp() override {
-    if (!programs_.missing.empty()) {
-      GTEST_SKIP() << "needs " << programs_.missing << " (scripts/test installs it)";
-    }
-    display_.emplace(programs_, home_.path());
-    ASSERT_FALSE(display_->name().empty()) << display_->log();
-    bus_.emplace(programs_, home_.path());
-    ASSERT_FALSE(bus_->address().empty()) << bus_->log();
+    TrayDesktop::SetUp();
+    if (desktopMissing()) return;
     host_.emplace(bus_->address());
     ASSERT_TRUE(host_->serving());
 
@@ -95,12 +88,8 @@ class StatusNotifierTray : public ::testing::Test {
   char name_[20] = "tray_sni_e2e_test";
   char* argv_[2] = {name_, nullptr};
   QCoreApplication application_{argc_, argv_};
-  test::TrayTestPrograms programs_;
-  test::TempDir home_;
   test::SqliteFixture db_{home_ / "kordo.sqlite"};
   test::IngestTestServer server_;
-  std::optional<test::VirtualDisplay> display_;
-  std::optional<test::SessionBus> bus_;
   std::optional<test::StatusNotifierHost> host_;
   std::optional<test::ChildProcess> helper_;  // declared last: ends first
   QString item_;
