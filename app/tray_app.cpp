@@ -45,7 +45,9 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
     std::cerr << "Vantorel Helper is already running for this user; its icon is in the "
                  "system tray.\nA one-shot sync works alongside it: vantorel-helper "
                  "--sync-once\n";
-    activateRunningInstance();  // started from the app menu, the user sees the running one
+    // Started from the desktop, the user then sees the running one. Not from a terminal
+    // without a display (an SSH login): a window popping up on the desktop would surprise.
+    if (hasGraphicalSession()) activateRunningInstance();
     return 1;
   }
   if (!hasGraphicalSession()) {
