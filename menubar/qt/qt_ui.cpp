@@ -104,13 +104,18 @@ QtStatusItem::QtStatusItem() {
 }
 
 void QtStatusItem::setImage(const std::string& accessibilityDescription) {
-  tray_.setIcon(trayIconImage());
+  tray_.setIcon(trayIconImage(alertMark_));
   toolTip_ = accessibilityDescription;
   applyToolTip();
   tray_.show();
 }
 
-void QtStatusItem::setAlertMark(bool shown) { tray_.setIcon(trayIconImage(shown)); }
+void QtStatusItem::setAlertMark(bool shown) {
+  // Each new icon is sent to the panel again, so only a change is passed on.
+  if (shown == alertMark_) return;
+  alertMark_ = shown;
+  tray_.setIcon(trayIconImage(shown));
+}
 
 void QtStatusItem::setToolTip(const std::string& text) {
   toolTip_ = text;
@@ -118,13 +123,13 @@ void QtStatusItem::setToolTip(const std::string& text) {
 }
 
 void QtStatusItem::applyToolTip() {
-  const QString text = QString::fromStdString(toolTip_);
-#ifdef __APPLE__
-  tray_.setToolTip(text);
-#else
+  QString text = QString::fromStdString(toolTip_);
+#ifndef __APPLE__
   // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text.
-  tray_.setToolTip(panelDrawsMenu_ ? text : plainTextToolTip(text));
+  if (!panelDrawsMenu_) text = plainTextToolTip(text);
 #endif
+  // The minute's refresh mostly sets the same text; the panel would fetch it again.
+  if (text != tray_.toolTip()) tray_.setToolTip(text);
 }
 
 void QtStatusItem::setMenu(std::unique_ptr<Menu> menu) {

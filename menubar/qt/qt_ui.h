@@ -36,6 +36,7 @@ class QtStatusItem : public StatusItem {
   std::unique_ptr<QtMenu> menu_;  // declared first: outlives the icon that shows it
   QSystemTrayIcon tray_;
   std::string toolTip_;
+  bool alertMark_ = false;
   bool panelDrawsMenu_ = false;
 };
 
