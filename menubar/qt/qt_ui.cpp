@@ -125,8 +125,9 @@ void QtStatusItem::setToolTip(const std::string& text) {
 void QtStatusItem::applyToolTip() {
   QString text = QString::fromStdString(toolTip_);
 #ifndef __APPLE__
-  // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text.
-  if (!panelDrawsMenu_) text = plainTextToolTip(text);
+  // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text. Which of the
+  // two it is shows once the menu is set.
+  if (menu_ && !panelDrawsMenu_) text = plainTextToolTip(text);
 #endif
   // The minute's refresh mostly sets the same text; the panel would fetch it again.
   if (text != tray_.toolTip()) tray_.setToolTip(text);
