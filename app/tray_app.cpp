@@ -11,6 +11,8 @@
 #include "app/graphical_session.h"
 #include "menubar/app_delegate.h"
 #include "menubar/instance_lock.h"
+#include "menubar/qt/alert_dialog.h"
+#include "menubar/qt/instance_activation.h"
 #include "menubar/qt/qt_ui.h"
 #include "menubar/qt/tray_wait.h"
 
@@ -38,6 +40,9 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
     std::cerr << "Vantorel Helper is already running for this user; its icon is in the "
                  "system tray.\nA one-shot sync works alongside it: vantorel-helper "
                  "--sync-once\n";
+    // Started from the desktop, the user then sees the running one. Not from a terminal
+    // without a display (an SSH login): a window popping up on the desktop would surprise.
+    if (hasGraphicalSession()) activateRunningInstance();
     return 1;
   }
   if (!lock->held()) {
@@ -63,12 +68,14 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.trayWait);
     std::cerr << noTrayMessage("no system tray appeared within " + std::to_string(seconds.count()) +
                                " seconds.");
+    AlertDialog(noTrayNotice(seconds)).runModal();
     return 1;
   }
 
   QtUi ui;
   AppDelegate delegate(ui, settings);
   delegate.launch();
+  InstanceActivation activation([&delegate] { delegate.showRunningInstance(); });
   const int status = QApplication::exec();
   // Workers may still hold queued completions for `ui`: end here, as quitting does.
   std::fflush(nullptr);

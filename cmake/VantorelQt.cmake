@@ -30,11 +30,14 @@ function(vantorel_render_icon variant svg out_var)
   set(${out_var} ${files} PARENT_SCOPE)
 endfunction()
 
-# A mask image for the macOS menu bar; a plate with a light rim for Linux panels.
+# A mask image for the macOS menu bar; a plate with a light rim for Linux panels. Each also
+# with the alert mark shown after a failed sync.
+set(icons ${CMAKE_CURRENT_SOURCE_DIR}/menubar/qt/icons)
 vantorel_render_icon(mask ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
                      VANTOREL_MASK_PNGS)
-vantorel_render_icon(tray ${CMAKE_CURRENT_SOURCE_DIR}/menubar/qt/icons/vantorel-helper-tray.svg
-                     VANTOREL_TRAY_PNGS)
+vantorel_render_icon(mask-alert ${icons}/vantorel-helper-mask-alert.svg VANTOREL_MASK_ALERT_PNGS)
+vantorel_render_icon(tray ${icons}/vantorel-helper-tray.svg VANTOREL_TRAY_PNGS)
+vantorel_render_icon(tray-alert ${icons}/vantorel-helper-tray-alert.svg VANTOREL_TRAY_ALERT_PNGS)
 
 add_library(vantorel_qt STATIC
   menubar/qt/qt_menu.cpp
@@ -46,9 +49,11 @@ target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets)
 # The platform's files: accessory policy and activation, and tray detection.
 if(APPLE)
   enable_language(OBJCXX)
-  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp)
+  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
+                 menubar/qt/instance_activation_mac.cpp)
   target_link_libraries(vantorel_qt PRIVATE "-framework AppKit")
 else()
+  target_sources(vantorel_qt PRIVATE menubar/qt/instance_activation_dbus.cpp)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
   target_sources(vantorel_qt PRIVATE menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp)
   target_link_libraries(vantorel_qt PRIVATE Qt6::DBus PkgConfig::XCB)
@@ -56,5 +61,6 @@ endif()
 qt_add_resources(vantorel_qt vantorel_icons
   PREFIX /vantorel/icons
   BASE ${CMAKE_CURRENT_BINARY_DIR}/generated/icons
-  FILES ${VANTOREL_MASK_PNGS} ${VANTOREL_TRAY_PNGS})
+  FILES ${VANTOREL_MASK_PNGS} ${VANTOREL_MASK_ALERT_PNGS} ${VANTOREL_TRAY_PNGS}
+        ${VANTOREL_TRAY_ALERT_PNGS})
 vantorel_target_settings(vantorel_qt)

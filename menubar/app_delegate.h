@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ inline constexpr const char* kNotSynced = "Not synced yet";
 inline constexpr const char* kLastSyncRecorded = "Last sync recorded";
 // The fixed prefix of every sync token, shown in the token field's placeholder.
 inline constexpr const char* kTokenPrefix = "vth_";
+inline constexpr const char* kAlreadyRunning = "Vantorel Helper is already running";
 }  // namespace menu_text
 
 // Lives on the main thread for the life of the process and outlives every run it starts
@@ -36,18 +38,26 @@ class AppDelegate {
 
   // The time between two automatic runs.
   static constexpr std::chrono::seconds kSyncInterval{900};
+  // How often the relative phrase of the last sync is written again, so that the tool tip
+  // (which the panel may show at any time) does not keep "0 sec. ago" for 15 minutes.
+  static constexpr std::chrono::seconds kRefreshInterval{60};
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 
   // The tray launch: accessory app, status item with image and menu, "Starting…", the first
-  // run at once, and a run every 900 seconds.
+  // run at once, a run every 900 seconds and a refresh of the status line every minute.
   void launch();
 
   // Builds the flat menu and gives it to `statusItem` (which must exist); sets `statusLine`
-  // and `syncItem`.
+  // and `syncItem`. While an alert or the token dialog is open, a choice is dropped (not
+  // queued) and the open alert is brought to the front instead.
   void buildMenu();
-  // Sets the status line's title, when there is a status line.
+  // Sets the status line's title, when there is a status line, and the item's tool tip:
+  // the product name and, on a line of its own, the whole text.
   void updateStatus(const std::string& text);
+  // After a successful run, computes the last-sync text again, so that its relative phrase
+  // is true now; otherwise changes nothing. Called when the menu is about to open.
+  void refreshStatus();
   // "Not synced yet", "Last sync recorded", or "Last sync " and a relative phrase, from the
   // configuration's lastSync.at. Never fails.
   std::string formattedLastSync() const;
@@ -63,6 +73,10 @@ class AppDelegate {
   void syncNowAction();
   // The token dialog: stores a pasted token with the pairing details, then syncs.
   void configureToken();
+  // Another launch of the app asked this one to show itself: brings an open alert to the
+  // front, or opens the menu next to the icon, or (where the panel draws the menu) says in a
+  // short alert that the app is already running and where its icon is.
+  void showRunningInstance();
 
   // The service's web page at `path` on the built-in origin.
   std::string pageUrl(const std::string& path) const;
@@ -78,12 +92,25 @@ class AppDelegate {
  private:
   void syncSucceeded(const SyncResult& result);
   void syncFailed(const std::string& description, bool manual);
+  std::string lastSyncStatus(std::int64_t daily) const;
+  // A menu action that does nothing but raise the open alert while one is open.
+  std::function<void()> whenNoModal(void (AppDelegate::*action)());
+  // Runs `alert` modally; afterwards shows a sync failure that came in meanwhile.
+  AlertResponse showModal(const AlertSpec& alert);
+  void showDeferredFailure();
   // Stores `token` with the pairing details; false (after telling the user) on failure.
   bool storeToken(const std::string& token);
 
   UiLayer& ui_;
   SyncSettings settings_;
   SyncFunction sync_;
+  std::unique_ptr<Timer> refreshTimer_;
+  // The daily count of the last run when it succeeded: the status line then shows the last
+  // sync, whose relative phrase ages.
+  std::optional<std::int64_t> lastDaily_;
+  // A manual run's failure that arrived while another alert was open; shown once it closes,
+  // so that alerts never stack.
+  std::optional<std::string> deferredFailure_;
 };
 
 }  // namespace vantorel

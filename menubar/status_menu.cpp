@@ -15,8 +15,19 @@ void AppDelegate::launch() {
   buildMenu();
   updateStatus(menu_text::kStarting);
   syncNow(false);
-  // The delegate owns the timer, so a tick can never outlive it.
+  // The delegate owns the timers, so a tick can never outlive it. A tick that comes while
+  // an alert is open still starts its run: an automatic run never opens a dialog.
   timer = ui_.startRepeatingTimer(kSyncInterval, [this] { syncNow(false); });
+  refreshTimer_ = ui_.startRepeatingTimer(kRefreshInterval, [this] { refreshStatus(); });
+}
+
+std::function<void()> AppDelegate::whenNoModal(void (AppDelegate::*action)()) {
+  // A panel that draws the menu itself keeps it usable while an alert is open; the alert is
+  // modal all the same, so the choice is dropped and the alert shown again.
+  return [this, action] {
+    if (ui_.modalOpen()) return ui_.raiseModal();
+    (this->*action)();
+  };
 }
 
 void AppDelegate::buildMenu() {
@@ -24,19 +35,31 @@ void AppDelegate::buildMenu() {
   menu->addItem({menu_text::kProductName, {}, 0, false});
   statusLine = &menu->addItem({menu_text::kStarting, {}, 0, false});
   menu->addSeparator();
-  syncItem = &menu->addItem({"Sync Now", [this] { syncNowAction(); }, 's'});
-  menu->addItem({"Open Dashboard", [this] { openDashboard(); }, 'd'});
-  menu->addItem({"Connect AI", [this] { openConnect(); }});
+  syncItem = &menu->addItem({"Sync Now", whenNoModal(&AppDelegate::syncNowAction), 's'});
+  menu->addItem({"Open Dashboard", whenNoModal(&AppDelegate::openDashboard), 'd'});
+  menu->addItem({"Connect AI", whenNoModal(&AppDelegate::openConnect)});
   menu->addSeparator();
-  menu->addItem({"Configure Sync Token\u2026", [this] { configureToken(); }});
-  menu->addItem({"Open Setup Guide", [this] { openSetup(); }});
+  menu->addItem({"Configure Sync Token\u2026", whenNoModal(&AppDelegate::configureToken)});
+  menu->addItem({"Open Setup Guide", whenNoModal(&AppDelegate::openSetup)});
   menu->addSeparator();
-  menu->addItem({"Quit Vantorel Helper", [this] { quitApp(); }, 'q'});
+  menu->addItem({"Quit Vantorel Helper", whenNoModal(&AppDelegate::quitApp), 'q'});
+  menu->setAboutToShow([this] { refreshStatus(); });
   statusItem->setMenu(std::move(menu));
 }
 
 void AppDelegate::updateStatus(const std::string& text) {
-  if (statusLine) statusLine->setTitle(text);
+  if (!statusLine) return;
+  statusLine->setTitle(text);
+  // The menu entry may be shortened for display; the tool tip has room for the whole text.
+  if (statusItem) statusItem->setToolTip(std::string(menu_text::kProductName) + "\n" + text);
+}
+
+void AppDelegate::refreshStatus() {
+  if (!syncing && lastDaily_) updateStatus(lastSyncStatus(*lastDaily_));
+}
+
+std::string AppDelegate::lastSyncStatus(std::int64_t daily) const {
+  return formattedLastSync() + " \u00b7 +" + std::to_string(daily) + " days";
 }
 
 std::string AppDelegate::formattedLastSync() const {
@@ -61,5 +84,15 @@ void AppDelegate::openConnect() { ui_.openUrl(pageUrl("/connect")); }
 void AppDelegate::openSetup() { ui_.openUrl(pageUrl("/onboarding")); }
 
 void AppDelegate::quitApp() { ui_.terminate(); }
+
+void AppDelegate::showRunningInstance() {
+  if (ui_.modalOpen()) return ui_.raiseModal();
+  if (statusItem && statusItem->openMenu()) return;
+  showModal({menu_text::kAlreadyRunning,
+             "Its icon is in the system tray or panel: click it for the menu.",
+             AlertStyle::informational,
+             {},
+             {}});
+}
 
 }  // namespace vantorel

@@ -1,8 +1,17 @@
 // AppDelegate's sync runs: the overlap guard, the background run and its two completions.
+#include <utility>
+
 #include "menubar/app_delegate.h"
 #include "sync/sync_error.h"
 
 namespace vantorel {
+namespace {
+
+AlertSpec failureAlert(const std::string& description) {
+  return {"Vantorel Helper could not sync", description, AlertStyle::warning, {}, {}};
+}
+
+}  // namespace
 
 void AppDelegate::syncNowAction() { syncNow(true); }
 
@@ -30,17 +39,37 @@ void AppDelegate::syncSucceeded(const SyncResult& result) {
   syncing = false;
   if (syncItem) syncItem->setEnabled(true);
   lastError.reset();
-  updateStatus(formattedLastSync() + " \u00b7 +" + std::to_string(result.daily) + " days");
+  lastDaily_ = result.daily;
+  if (statusItem) statusItem->setAlertMark(false);
+  updateStatus(lastSyncStatus(result.daily));
 }
 
 void AppDelegate::syncFailed(const std::string& description, bool manual) {
   syncing = false;
   if (syncItem) syncItem->setEnabled(true);
   lastError = description;
+  lastDaily_.reset();
+  if (statusItem) statusItem->setAlertMark(true);
   updateStatus("Sync failed: " + description);
-  if (manual) {
-    ui_.runModal({"Vantorel Helper could not sync", description, AlertStyle::warning, {}, {}});
+  if (!manual) return;
+  if (ui_.modalOpen()) {
+    // This completion runs inside the open alert's event loop: a second alert would stack
+    // on it. The failure is shown as soon as the open one closes.
+    deferredFailure_ = description;
+    return;
   }
+  showModal(failureAlert(description));
+}
+
+AlertResponse AppDelegate::showModal(const AlertSpec& alert) {
+  AlertResponse response = ui_.runModal(alert);
+  showDeferredFailure();
+  return response;
+}
+
+void AppDelegate::showDeferredFailure() {
+  if (ui_.modalOpen() || !deferredFailure_) return;
+  showModal(failureAlert(*std::exchange(deferredFailure_, std::nullopt)));
 }
 
 }  // namespace vantorel

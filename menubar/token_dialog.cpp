@@ -18,23 +18,27 @@ void AppDelegate::configureToken() {
                            ".\nIt only writes your own summaries to your own account.";
   dialog.buttons = {"Save", "Cancel"};
   dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026"};
-  const AlertResponse response = ui_.runModal(dialog);
+  const AlertResponse response = showModal(dialog);
   if (response.button != 0) return;
 
   const std::string token = trimWhitespaceAndNewlines(response.fieldText);
   if (token.empty()) return;
   // A line break or other control character inside would split the upload's header.
   if (hasControlCharacters(token)) {
-    ui_.runModal({kSaveFailed,
-                  "The pasted text contains control characters, so it is not a sync token. "
-                  "Copy the token again from " +
-                      pageUrl("/connect") + ".",
-                  AlertStyle::warning,
-                  {},
-                  {}});
+    showModal({kSaveFailed,
+               "The pasted text contains control characters, so it is not a sync token. "
+               "Copy the token again from " +
+                   pageUrl("/connect") + ".",
+               AlertStyle::warning,
+               {},
+               {}});
     return;
   }
-  if (storeToken(token)) syncNow(true);
+  if (storeToken(token)) {
+    syncNow(true);
+  } else {
+    showDeferredFailure();  // one that came in while the save failure was shown
+  }
 }
 
 bool AppDelegate::storeToken(const std::string& token) {

@@ -33,12 +33,16 @@ struct MenuItemSpec {
 };
 
 // A flat menu. Choosing an enabled entry, or typing its key equivalent while the menu is
-// open, calls its action on the main thread.
+// open, calls its action on the main thread. Where a key equivalent cannot work (a menu that
+// the panel draws in its own process) the backend neither shows nor binds it.
 class Menu {
  public:
   virtual ~Menu() = default;
   virtual MenuItem& addItem(MenuItemSpec spec) = 0;
   virtual void addSeparator() = 0;
+  // Calls `handler` on the main thread each time the menu is about to open, before it is
+  // shown, also when a panel draws it; titles set by the handler show in that opening.
+  virtual void setAboutToShow(std::function<void()> handler) = 0;
 };
 
 // The one item in the system tray / menu bar.
@@ -46,10 +50,18 @@ class StatusItem {
  public:
   virtual ~StatusItem() = default;
   // A monochrome waveform image that follows the panel's appearance, with the given
-  // accessibility description (also the tool tip where the platform has one).
+  // accessibility description (also the first tool tip where the platform has one).
   virtual void setImage(const std::string& accessibilityDescription) = 0;
+  // Shows or removes a small alert mark on the same image (a template image where the
+  // platform has them, so it still follows the panel's appearance).
+  virtual void setAlertMark(bool shown) = 0;
+  // The text shown when the pointer rests on the item; may hold line breaks.
+  virtual void setToolTip(const std::string& text) = 0;
   // Makes `menu` the item's menu; a click on the item opens it. The item owns it.
   virtual void setMenu(std::unique_ptr<Menu> menu) = 0;
+  // Opens the menu next to the item where this app draws it and returns true; returns false,
+  // and does nothing, where the panel or the system draws the menu.
+  virtual bool openMenu() = 0;
 };
 
 enum class AlertStyle { warning, informational };
@@ -93,8 +105,13 @@ class UiLayer {
   virtual void becomeAccessory() = 0;
   virtual StatusItem& createStatusItem() = 0;
   virtual std::unique_ptr<Menu> createMenu() = 0;
-  // Blocks until the alert is dismissed.
+  // Blocks until the alert is dismissed. Other work of the main thread (completions, timer
+  // ticks, menu choices that a panel sends) still runs meanwhile.
   virtual AlertResponse runModal(const AlertSpec& alert) = 0;
+  // True while an alert of runModal is open, including while a nested one is.
+  virtual bool modalOpen() const = 0;
+  // Brings the open alert to the front; nothing when none is open.
+  virtual void raiseModal() = 0;
   // Opens `url` in the default browser; an invalid address or a refusal is ignored.
   virtual void openUrl(const std::string& url) = 0;
   // A localized short phrase for `epochSeconds` relative to the current time.

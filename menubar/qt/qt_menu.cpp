@@ -1,7 +1,10 @@
 // The tray menu's entries, and key equivalents that work while the menu is open.
 #include "menubar/qt/qt_menu.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStringList>
+#include <QTextDocument>
 
 namespace vantorel {
 
@@ -24,23 +27,68 @@ QKeySequence keyEquivalentSequence(char key) {
   return QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_A + (key - 'a'))));
 }
 
-QString plainMenuText(const std::string& title) {
-  return QString::fromStdString(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+namespace {
+
+QString withoutMnemonics(QString title) {
+  return title.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-void QtMenuItem::setTitle(const std::string& title) { action_->setText(plainMenuText(title)); }
+}  // namespace
+
+QString plainTextToolTip(const QString& text, int columns) {
+  QStringList lines;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    QString current;
+    for (const QString& word : line.split(QLatin1Char(' '))) {
+      if (!current.isEmpty() && current.size() + 1 + word.size() > columns) {
+        lines.append(current);
+        current.clear();
+      }
+      current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines.append(current);
+  }
+  // Pre-formatted: Qt then breaks nowhere else.
+  return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
+}
+
+QString plainMenuText(const std::string& title) {
+  return withoutMnemonics(QString::fromStdString(title));
+}
+
+void QtMenuItem::setTitle(const std::string& title) {
+  const QString full = QString::fromStdString(title);
+  const QFontMetrics metrics(menu_->font());
+  const QString shown = metrics.elidedText(
+      full, Qt::ElideRight, kMenuTitleWidthInCharacters * metrics.averageCharWidth());
+  action_->setText(withoutMnemonics(shown));
+  action_->setToolTip(shown == full ? QString() : plainTextToolTip(full));
+}
 
 void QtMenuItem::setEnabled(bool enabled) { action_->setEnabled(enabled); }
 
+QtMenu::QtMenu() { menu_.setToolTipsVisible(true); }
+
 MenuItem& QtMenu::addItem(MenuItemSpec spec) {
-  QAction* action = menu_.addAction(plainMenuText(spec.title));
+  QAction* action = menu_.addAction(QString());
   action->setShortcut(keyEquivalentSequence(spec.keyEquivalent));
   action->setEnabled(spec.enabled);
   if (spec.action) QObject::connect(action, &QAction::triggered, std::move(spec.action));
-  items_.push_back(std::make_unique<QtMenuItem>(action));
+  items_.push_back(std::make_unique<QtMenuItem>(action, &menu_));
+  items_.back()->setTitle(spec.title);
   return *items_.back();
 }
 
 void QtMenu::addSeparator() { menu_.addSeparator(); }
+
+void QtMenu::setAboutToShow(std::function<void()> handler) {
+  // QMenu emits aboutToShow before it shows itself, and also when a panel that draws it
+  // reports (over D-Bus) that it is about to show it.
+  QObject::connect(&menu_, &QMenu::aboutToShow, std::move(handler));
+}
+
+void QtMenu::dropKeyEquivalents() {
+  for (QAction* action : menu_.actions()) action->setShortcut(QKeySequence());
+}
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 
 #include <QKeySequence>
 #include <QMenu>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,20 +27,37 @@ QKeySequence keyEquivalentSequence(char key);
 // Menu text for a title shown as it is: "&" would otherwise mark a mnemonic.
 QString plainMenuText(const std::string& title);
 
+// `text` as a Qt tool tip that shows it as it is: escaped, since Qt renders a tool tip that
+// looks like markup, with each line broken at spaces to at most `columns` characters where
+// the words allow (a longer word stays whole).
+QString plainTextToolTip(const QString& text, int columns = 64);
+
+// The widest that an entry's title shows, in average character widths of the menu's font.
+// Wider titles (a server's long error message) end in "…"; the full text is the entry's
+// tool tip.
+inline constexpr int kMenuTitleWidthInCharacters = 48;
+
 class QtMenuItem : public MenuItem {
  public:
-  explicit QtMenuItem(QAction* action) : action_(action) {}
+  QtMenuItem(QAction* action, const QMenu* menu) : action_(action), menu_(menu) {}
+  // Sets the title, shortened to kMenuTitleWidthInCharacters.
   void setTitle(const std::string& title) override;
   void setEnabled(bool enabled) override;
 
  private:
-  QAction* action_;  // owned by the menu
+  QAction* action_;    // owned by the menu
+  const QMenu* menu_;  // whose font measures the title
 };
 
 class QtMenu : public Menu {
  public:
+  QtMenu();
   MenuItem& addItem(MenuItemSpec spec) override;
   void addSeparator() override;
+  void setAboutToShow(std::function<void()> handler) override;
+  // Removes every key equivalent: for a menu that a panel draws, where they would show but
+  // never act.
+  void dropKeyEquivalents();
   TrayMenu& menu() { return menu_; }
 
  private:

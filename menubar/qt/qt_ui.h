@@ -2,31 +2,67 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <string>
 
 #include "menubar/qt/qt_menu.h"
 #include "menubar/ui_layer.h"
 
 namespace vantorel {
 
-// The tray icon with its menu. A left click opens the same menu as the context click.
+// The tray icon with its menu. Where the app draws the menu (an XEmbed tray), a plain click
+// and the context click both open it beside the icon. Where a panel draws it (a
+// StatusNotifier host, with the menu exported over D-Bus) it has no key equivalents, since
+// the panel never passes keys on; a plain click then opens the app's own copy at the pointer.
 class QtStatusItem : public StatusItem {
  public:
   QtStatusItem();
   void setImage(const std::string& accessibilityDescription) override;
+  void setAlertMark(bool shown) override;
+  void setToolTip(const std::string& text) override;
   void setMenu(std::unique_ptr<Menu> menu) override;
+  bool openMenu() override;
   QSystemTrayIcon& trayIcon() { return tray_; }
   QtMenu* menu() const { return menu_.get(); }
+  // Known once the menu is set.
+  bool panelDrawsMenu() const { return panelDrawsMenu_; }
 
  private:
+  void applyToolTip();
+  void popUpMenu();
+
   std::unique_ptr<QtMenu> menu_;  // declared first: outlives the icon that shows it
   QSystemTrayIcon tray_;
+  std::string toolTip_;
+  bool alertMark_ = false;
+  bool panelDrawsMenu_ = false;
 };
 
-// The tray icon's image: raster sizes from 16 to 64 pixels with @2x variants. A mask image
-// on macOS; on other systems a light glyph with a dark outline, legible on any panel.
-QIcon trayIconImage();
+// Template (mask) images follow the menu bar's appearance on macOS; other panels get a light
+// glyph on a dark plate with a light rim, legible on light and dark panels alike.
+#ifdef __APPLE__
+inline constexpr bool kMaskTrayIcon = true;
+#else
+inline constexpr bool kMaskTrayIcon = false;
+#endif
+
+// The tray icon's image: raster sizes from 16 to 64 pixels, each with an @2x file that Qt
+// loads on high-density screens. `alert` adds a small alert mark (the same waveform). A
+// `mask` image is a template image (QIcon::isMask).
+QIcon trayIconImage(bool alert = false, bool mask = kMaskTrayIcon);
+
+// Where a menu of `menu` size opens beside a tray icon at `icon` on a screen of `screen`
+// geometry: away from the screen edge that the icon's panel is on, aligned with the icon,
+// and kept on the screen.
+QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen);
+
+// Where Qt knows no icon geometry (the panel draws the icon), the area to open a menu beside,
+// for a click at `pointer`: the strip that a panel reserves at the screen's edge there (the
+// difference between the screen and its `available` work area), or else an icon-sized
+// square around the pointer.
+QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& available);
 
 // Needs a QApplication. Background work runs on Qt's global thread pool; completions come
 // back to the GUI thread through queued calls.
@@ -36,6 +72,8 @@ class QtUi : public UiLayer {
   StatusItem& createStatusItem() override;
   std::unique_ptr<Menu> createMenu() override { return std::make_unique<QtMenu>(); }
   AlertResponse runModal(const AlertSpec& alert) override;
+  bool modalOpen() const override { return openModals_ > 0; }
+  void raiseModal() override;
   void openUrl(const std::string& url) override;
   std::string relativePhrase(std::int64_t epochSeconds) override;
   std::unique_ptr<Timer> startRepeatingTimer(std::chrono::seconds interval,
@@ -48,6 +86,7 @@ class QtUi : public UiLayer {
  private:
   std::unique_ptr<QtStatusItem> statusItem_;
   QObject mainThread_;  // the receiver of completions; lives on the GUI thread
+  int openModals_ = 0;
 };
 
 }  // namespace vantorel

@@ -23,4 +23,18 @@ std::string noTrayMessage(const std::string& cause) {
          "command line or a timer with:\n  vantorel-helper --sync-once\n";
 }
 
+AlertSpec noTrayNotice(std::chrono::seconds waited) {
+  return {"Vantorel Helper found no system tray",
+          "It waited " + std::to_string(waited.count()) +
+              " seconds for a system tray to show its icon in, and closes now.\n\n"
+              "On GNOME, install and turn on the AppIndicator extension (Debian package "
+              "gnome-shell-extension-appindicator), then start Vantorel Helper again.\n\n"
+              "Without a tray, the systemd user timer syncs every 15 minutes by running "
+              "vantorel-helper --sync-once. Turn it on with:\n"
+              "systemctl --user enable --now vantorel-helper-sync.timer",
+          AlertStyle::warning,
+          {},
+          {}};
+}
+
 }  // namespace vantorel

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "menubar/ui_layer.h"
+
 namespace vantorel {
 
 // True when a tray host is there now: a StatusNotifierWatcher with a registered host on the
@@ -19,5 +21,10 @@ bool waitForTray(std::chrono::milliseconds limit);
 
 // The explanation printed when no tray appeared; `cause` says what was missing.
 std::string noTrayMessage(const std::string& cause);
+
+// The window shown, after `noTrayMessage` on standard error, when a display exists but no
+// tray appeared within `waited`: a launch from the desktop's app menu would otherwise end
+// without a trace. Names the GNOME extension and the timer that syncs without a tray.
+AlertSpec noTrayNotice(std::chrono::seconds waited);
 
 }  // namespace vantorel

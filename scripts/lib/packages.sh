@@ -38,9 +38,10 @@ PACKAGE_PACKAGES=(
 PACKAGE_CHECK_PACKAGES=(
   lintian devscripts binutils apt systemd desktop-file-utils groff-base man-db gzip
 )
-# Testing the tray app: a font, a virtual X display, an XEmbed tray and xdotool.
+# Testing the tray app: a font, a virtual X display, an XEmbed tray, xdotool, and a private
+# session bus for the StatusNotifier tests (their watcher and host are the test's own).
 GUI_TEST_PACKAGES=(
-  fonts-dejavu-core xvfb trayer xdotool
+  fonts-dejavu-core xvfb trayer xdotool dbus-daemon
 )
 # clang and its runtime libraries (libFuzzer, ASan, UBSan), for scripts/fuzz.
 FUZZ_PACKAGES=(

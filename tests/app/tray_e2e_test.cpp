@@ -1,6 +1,7 @@
 // The built helper as a tray app on a virtual X display with an XEmbed tray (Xvfb, trayer),
 // driven with xdotool: the icon embeds, the launch sync reaches a loopback server, the menu
-// opens on a click, "Sync Now" syncs again, and "Quit Vantorel Helper" ends the process.
+// opens beside the icon on either click, "Sync Now" and Ctrl+S sync again, a second launch
+// opens the running app's menu, and "Quit Vantorel Helper" ends the process.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,8 +14,7 @@
 #include "config/config.h"
 #include "menubar/app_delegate.h"
 #include "menubar/qt/qt_ui.h"
-#include "tests/support/child_process.h"
-#include "tests/support/run_process.h"
+#include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -23,64 +23,10 @@ namespace vantorel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::VirtualDisplay;
+using test::waitFor;
 
-// Polls `probe` every 100 ms until it gives a value or `limit` passes.
-template <typename Probe>
-auto waitFor(Probe probe, std::chrono::milliseconds limit) -> decltype(probe()) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (auto value = probe()) return value;
-    if (std::chrono::steady_clock::now() >= deadline) return {};
-    std::this_thread::sleep_for(100ms);
-  }
-}
-
-// The display number that Xvfb chose (-displayfd 1 writes it to its log once it is ready).
-std::optional<int> chosenDisplay(const test::ChildProcess& xServer) {
-  std::istringstream log(xServer.log());
-  for (std::string line; std::getline(log, line);) {
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
-      return std::stoi(line);
-    }
-  }
-  return std::nullopt;
-}
-
-class XDisplay {
- public:
-  explicit XDisplay(const std::string& xdotool) : xdotool_(xdotool) {}
-  std::string name;
-
-  test::ProcessResult xdotool(std::vector<std::string> args) const {
-    args.insert(args.begin(), xdotool_);
-    return test::runProcess(args, {{"DISPLAY", name}}, 10s);
-  }
-  // The visible windows of process `pid`, with their screen geometry.
-  std::vector<QRect> windowsOf(pid_t pid) const {
-    std::vector<QRect> windows;
-    std::istringstream ids(xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
-    for (std::string id; ids >> id;) {
-      std::istringstream shell(xdotool({"getwindowgeometry", "--shell", id}).out);
-      int x = 0, y = 0, w = 0, h = 0;
-      for (std::string line; std::getline(shell, line);) {
-        std::sscanf(line.c_str(), "X=%d", &x);
-        std::sscanf(line.c_str(), "Y=%d", &y);
-        std::sscanf(line.c_str(), "WIDTH=%d", &w);
-        std::sscanf(line.c_str(), "HEIGHT=%d", &h);
-      }
-      windows.emplace_back(x, y, w, h);
-    }
-    return windows;
-  }
-  void click(QPoint at) const {
-    xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-  }
-
- private:
-  std::string xdotool_;
-};
-
-std::optional<QRect> iconWindow(const XDisplay& x, pid_t pid) {
+std::optional<QRect> iconWindow(const VirtualDisplay& x, pid_t pid) {
   for (const QRect& w : x.windowsOf(pid)) {
     if (w.width() <= 64 && w.height() <= 64) return w;
   }
@@ -88,7 +34,7 @@ std::optional<QRect> iconWindow(const XDisplay& x, pid_t pid) {
 }
 
 // The icon once trayer has stopped moving it (it resizes itself after each embedding).
-std::optional<QRect> settledIcon(const XDisplay& x, pid_t pid) {
+std::optional<QRect> settledIcon(const VirtualDisplay& x, pid_t pid) {
   std::optional<QRect> last;
   for (int i = 0; i < 50; ++i) {
     auto now = iconWindow(x, pid);
@@ -99,7 +45,7 @@ std::optional<QRect> settledIcon(const XDisplay& x, pid_t pid) {
   return std::nullopt;
 }
 
-std::optional<QRect> menuWindow(const XDisplay& x, pid_t pid) {
+std::optional<QRect> menuWindow(const VirtualDisplay& x, pid_t pid) {
   for (const QRect& w : x.windowsOf(pid)) {
     if (w.height() > 100) return w;
   }
@@ -131,46 +77,41 @@ class MenuLayout : public QtUi {
  private:
   struct Item : StatusItem {
     void setImage(const std::string&) override {}
+    void setAlertMark(bool) override {}
+    void setToolTip(const std::string&) override {}
     void setMenu(std::unique_ptr<Menu> m) override { menu = std::move(m); }
+    bool openMenu() override { return false; }
     std::unique_ptr<Menu> menu;
   } item_;
 };
 
-TEST(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
-  const std::string xvfb = test::findProgram("Xvfb");
-  const std::string trayer = test::findProgram("trayer");
-  const std::string xdotoolPath = test::findProgram("xdotool");
-  if (xvfb.empty() || trayer.empty() || xdotoolPath.empty()) {
-    GTEST_SKIP() << "needs Xvfb, trayer and xdotool (scripts/test installs them)";
-  }
-  test::TempDir home;
-  test::ChildProcess xServer(
-      {xvfb, "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {},
-      home / "xvfb.log");
-  const auto display = waitFor([&] { return chosenDisplay(xServer); }, 10s);
-  ASSERT_TRUE(display.has_value()) << xServer.log();
-  XDisplay x(xdotoolPath);
-  x.name = ":" + std::to_string(*display);
+// No StatusNotifier host on the bus, so Qt takes the XEmbed tray when there is one; a second
+// launch still reaches the first over the bus.
+using TrayApp = test::TrayDesktop;
 
-  test::SqliteFixture db(home / "kordo.sqlite");
+TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
+  const VirtualDisplay& x = *display_;
+
+  test::SqliteFixture db(home_ / "kordo.sqlite");
   test::IngestTestServer server;
-  writeConfig({{"token", "vth_e2e"}, {"apiUrl", server.baseUrl()}}, configFileURL(home.path()));
-  std::filesystem::create_directories(home / "runtime");
-  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  writeConfig({{"token", "vth_e2e"}, {"apiUrl", server.baseUrl()}}, configFileURL(home_.path()));
+  std::filesystem::create_directories(home_ / "runtime");
+  std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+  const std::map<std::string, std::string> environment = {
+      {"HOME", home_.path().string()},
+      {"DISPLAY", x.name()},
+      {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+      {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
+      {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
+      {"TZ", "UTC"}};
 
   // The helper starts before the tray, as at login, and must wait for it.
-  test::ChildProcess helper({test::helperBinary()},
-                            {{"HOME", home.path().string()},
-                             {"DISPLAY", x.name},
-                             {"XDG_RUNTIME_DIR", (home / "runtime").string()},
-                             {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
-                             {"TZ", "UTC"}},
-                            home / "helper.log");
+  test::ChildProcess helper({test::helperBinary()}, environment, home_ / "helper.log");
   std::this_thread::sleep_for(700ms);
   ASSERT_TRUE(helper.running()) << helper.log();
-  test::ChildProcess tray({trayer, "--edge", "top", "--align", "right", "--widthtype", "request",
-                           "--height", "24", "--SetDockType", "true"},
-                          {{"DISPLAY", x.name}}, home / "trayer.log");
+  test::ChildProcess tray({programs_.trayer, "--edge", "top", "--align", "right", "--widthtype",
+                           "request", "--height", "24", "--SetDockType", "true"},
+                          {{"DISPLAY", x.name()}}, home_ / "trayer.log");
 
   auto icon = waitFor([&] { return iconWindow(x, helper.pid()); }, 15s);
   ASSERT_TRUE(icon.has_value()) << helper.log();
@@ -182,10 +123,10 @@ TEST(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
 
   // Lay out the same menu on the same display to find its entries.
   qputenv("QT_QPA_PLATFORM", "xcb");
-  qputenv("DISPLAY", QByteArray::fromStdString(x.name));
-  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home / "runtime").string()));
-  for (const char* name :
-       {"QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR", "XDG_CURRENT_DESKTOP"}) {
+  qputenv("DISPLAY", QByteArray::fromStdString(x.name()));
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((home_ / "runtime").string()));
+  for (const char* name : {"QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_SCALE_FACTOR",
+                           "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"}) {
     qunsetenv(name);
   }
   int argc = 1;
@@ -198,25 +139,74 @@ TEST(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
   reference.statusItem = &layout.createStatusItem();
   reference.buildMenu();
 
+  // Either click opens the menu beside the icon: below it, since the tray is at the top, and
+  // never over it.
+  for (const char* button : {"1", "3"}) {
+    x.xdotool({"mousemove", std::to_string(icon->center().x()), std::to_string(icon->center().y()),
+               "click", button});
+    const auto menu = waitFor([&] { return menuWindow(x, helper.pid()); }, 10s);
+    ASSERT_TRUE(menu.has_value()) << "button " << button << " opens the menu; icon at " << icon->x()
+                                  << "," << icon->y() << "\n"
+                                  << helper.log();
+    EXPECT_GE(menu->top(), icon->bottom()) << button;
+    EXPECT_LE(menu->top(), icon->bottom() + 4) << button;
+    EXPECT_FALSE(menu->intersects(*icon)) << button;
+    x.xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !menuWindow(x, helper.pid()); }, 10s)) << button;
+  }
+
   x.click(icon->center());
   auto menu = waitFor([&] { return menuWindow(x, helper.pid()); }, 10s);
-  ASSERT_TRUE(menu.has_value()) << "a click on the icon opens the menu; icon at " << icon->x()
-                                << "," << icon->y() << "\n"
-                                << helper.log();
+  ASSERT_TRUE(menu.has_value());
   x.click(layout.entryCentre("Sync Now", *menu));
   EXPECT_TRUE(server.waitForRequests(2, 20s)) << helper.log();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(server.requests().size(), 2u);
-
   ASSERT_TRUE(waitFor([&] { return !menuWindow(x, helper.pid()); }, 10s));
-  icon = settledIcon(x, helper.pid());
-  ASSERT_TRUE(icon.has_value());
+
+  // The app draws this menu, so its key equivalents are shown and act while it is open.
   x.click(icon->center());
+  ASSERT_TRUE(waitFor([&] { return menuWindow(x, helper.pid()); }, 10s));
+  x.xdotool({"key", "ctrl+s"});
+  EXPECT_TRUE(server.waitForRequests(3, 20s)) << "Ctrl+S syncs\n" << helper.log();
+  ASSERT_TRUE(waitFor([&] { return !menuWindow(x, helper.pid()); }, 10s));
+
+  // Started again, the helper shows the running one: its menu opens beside the icon.
+  const auto second = test::runProcess({test::helperBinary()}, environment, 20s);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
   menu = waitFor([&] { return menuWindow(x, helper.pid()); }, 10s);
-  ASSERT_TRUE(menu.has_value());
+  ASSERT_TRUE(menu.has_value()) << "the second launch opens the running app's menu";
+  EXPECT_FALSE(menu->intersects(*icon));
+
   x.click(layout.entryCentre("Quit Vantorel Helper", *menu));
   EXPECT_EQ(helper.waitForExit(5s), 0) << helper.log();
   EXPECT_EQ(helper.log().find("Sync failed"), std::string::npos);
+}
+
+TEST_F(TrayApp, WithADisplayButNoTrayAWindowSaysSoBeforeItExits) {
+  const VirtualDisplay& x = *display_;
+  test::ChildProcess helper({test::helperBinary()},
+                            {{"HOME", home_.path().string()},
+                             {"DISPLAY", x.name()},
+                             {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+                             {"VANTOREL_LOCAL_DB_PATH", (home_ / "none.sqlite").string()}},
+                            home_ / "helper.log");
+  // The whole wait for a tray (30 seconds), then the window.
+  const auto window = waitFor(
+      [&]() -> std::optional<std::string> {
+        const auto ids = x.windowIdsOf(helper.pid());
+        if (ids.empty()) return std::nullopt;
+        return ids.front();
+      },
+      45s);
+  ASSERT_TRUE(window.has_value()) << helper.log();
+  EXPECT_TRUE(helper.running()) << "it waits for the window to be closed";
+  EXPECT_NE(helper.log().find("no system tray appeared within 30 seconds"), std::string::npos)
+      << "the standard error line comes first\n"
+      << helper.log();
+  x.pressKey(*window, "Return");
+  EXPECT_EQ(helper.waitForExit(10s), 1) << helper.log();
 }
 
 }  // namespace

@@ -6,45 +6,12 @@
 #include "config/config.h"
 #include "config/time_text.h"
 #include "sync/sync_error.h"
+#include "tests/menubar/delegate_fixture.h"
 #include "tests/menubar/fake_ui.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {
 namespace {
-
-constexpr const char* kOrigin = "https://vantorel.example";
-
-class Delegate : public ::testing::Test {
- protected:
-  Delegate() : delegate_(ui_, settings(), [this](const SyncSettings& s) { return stub(s); }) {}
-
-  SyncSettings settings() const {
-    SyncSettings s;
-    s.configFile = configFileURL(home_.path());
-    s.defaultApiUrl = kOrigin;
-    return s;
-  }
-  // Counts runs; a run throws when `failWith` is set.
-  SyncResult stub(const SyncSettings& s) {
-    ++runs_;
-    EXPECT_EQ(s.configFile, configFile());
-    if (failWith_) throw SyncError(*failWith_);
-    return {0, 4, 2};
-  }
-  std::filesystem::path configFile() const { return configFileURL(home_.path()); }
-  std::string line() const {
-    return static_cast<test::FakeMenuItem*>(delegate_.statusLine)->title();
-  }
-  const test::FakeMenuItem& entry() const {
-    return *static_cast<test::FakeMenuItem*>(delegate_.syncItem);
-  }
-
-  test::TempDir home_;
-  test::FakeUi ui_;
-  int runs_ = 0;
-  std::optional<std::string> failWith_;
-  AppDelegate delegate_;
-};
 
 TEST_F(Delegate, LaunchBuildsTheMenuShowsSyncingAndSchedulesTheTimer) {
   delegate_.launch();
@@ -84,8 +51,9 @@ TEST_F(Delegate, LaunchBuildsTheMenuShowsSyncingAndSchedulesTheTimer) {
             (std::vector<std::string>{"Starting\u2026", "Starting\u2026", "Syncing\u2026"}));
   EXPECT_TRUE(delegate_.syncing);
   EXPECT_EQ(ui_.pendingBackground(), 1u);
-  ASSERT_EQ(ui_.timers.size(), 1u);
+  ASSERT_EQ(ui_.timers.size(), 2u);
   EXPECT_EQ(ui_.timers[0].interval, std::chrono::seconds(900));
+  EXPECT_EQ(ui_.timers[1].interval, std::chrono::seconds(60));  // the status line's refresh
   ASSERT_NE(delegate_.timer, nullptr);
 
   ui_.runAll();
@@ -166,6 +134,53 @@ TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
   EXPECT_EQ(delegate_.lastError, std::nullopt);
   EXPECT_TRUE(entry().enabled);
   EXPECT_EQ(ui_.alerts.size(), 1u);
+}
+
+TEST_F(Delegate, ToolTipAndAlertMarkFollowTheOutcome) {
+  delegate_.launch();
+  test::FakeStatusItem& item = ui_.statusItem();
+  EXPECT_EQ(item.toolTip, "Vantorel Helper\nSyncing\u2026");
+  const std::string longError = "Server returned HTTP 500. " + std::string(160, 'x');
+  failWith_ = longError;
+  ui_.runAll();
+  EXPECT_TRUE(item.alertMark());
+  EXPECT_EQ(item.toolTip, "Vantorel Helper\nSync failed: " + longError);  // the whole text
+  EXPECT_EQ(line(), "Sync failed: " + longError);  // shortening is the backend's, for display
+
+  failWith_.reset();
+  ui_.fireTimers();
+  EXPECT_TRUE(item.alertMark()) << "the mark stays while the next run is under way";
+  ui_.runAll();
+  EXPECT_FALSE(item.alertMark());
+  EXPECT_EQ(item.toolTip, "Vantorel Helper\nNot synced yet \u00b7 +0 days");
+  EXPECT_EQ(item.alertMarks, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Delegate, OpeningTheMenuComputesTheLastSyncTextAgain) {
+  delegate_.launch();
+  ui_.openMenu();  // during the launch run: stays "Syncing…"
+  EXPECT_EQ(line(), "Syncing\u2026");
+  writeConfig({{"lastSync", {{"at", "2024-03-08T22:41:05Z"}}}}, configFile());
+  ui_.runAll();
+  EXPECT_EQ(line(), "Last sync <1709937665> \u00b7 +0 days");
+
+  // The phrase is worked out again from what the configuration holds now (a one-shot run
+  // from the systemd timer may have synced meanwhile).
+  writeConfig({{"lastSync", {{"at", "2024-03-08T22:44:05Z"}}}}, configFile());
+  ui_.openMenu();
+  EXPECT_EQ(line(), "Last sync <1709937845> \u00b7 +0 days");
+  EXPECT_EQ(ui_.statusItem().toolTip, "Vantorel Helper\n" + line());
+  writeConfig({{"lastSync", {{"at", "2024-03-08T22:45:05Z"}}}}, configFile());
+  ui_.timers[1].tick();  // the minute's refresh does the same
+  EXPECT_EQ(line(), "Last sync <1709937905> \u00b7 +0 days");
+
+  failWith_ = "offline";
+  delegate_.syncNow(false);
+  ui_.runAll();
+  ui_.openMenu();
+  ui_.timers[1].tick();
+  EXPECT_EQ(line(), "Sync failed: offline") << "a failure's text does not age";
+  EXPECT_EQ(runs_, 2) << "a refresh never starts a run";
 }
 
 TEST(DelegateRealSync, ManualRunWithoutATokenShowsTheNoTokenMessage) {

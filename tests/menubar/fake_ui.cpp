@@ -33,7 +33,9 @@ StatusItem& FakeUi::createStatusItem() {
 
 AlertResponse FakeUi::runModal(const AlertSpec& alert) {
   alerts.push_back(alert);
+  ++modalDepth;
   if (onAlert) onAlert(alert);
+  --modalDepth;
   if (responses.empty()) return {0, ""};
   AlertResponse response = responses.front();
   responses.pop_front();
@@ -100,6 +102,10 @@ FakeMenuItem& FakeUi::item(const std::string& title) {
 void FakeUi::choose(const std::string& title) {
   FakeMenuItem& entry = item(title);
   if (entry.enabled && entry.action) entry.action();
+}
+
+void FakeUi::openMenu() {
+  if (menu().aboutToShow) menu().aboutToShow();
 }
 
 void FakeUi::pressKey(char key) {

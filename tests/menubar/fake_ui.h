@@ -26,14 +26,28 @@ struct FakeMenuItem : MenuItem {
 struct FakeMenu : Menu {
   MenuItem& addItem(MenuItemSpec spec) override;
   void addSeparator() override;
+  void setAboutToShow(std::function<void()> handler) override { aboutToShow = std::move(handler); }
   std::vector<std::unique_ptr<FakeMenuItem>> items;
+  std::function<void()> aboutToShow;
 };
 
 struct FakeStatusItem : StatusItem {
   void setImage(const std::string& description) override { imageDescription = description; }
+  void setAlertMark(bool shown) override { alertMarks.push_back(shown); }
+  void setToolTip(const std::string& text) override { toolTip = text; }
   void setMenu(std::unique_ptr<Menu> value) override;
+  bool openMenu() override {
+    ++menuOpenings;
+    return appDrawsMenu;
+  }
+  bool alertMark() const { return !alertMarks.empty() && alertMarks.back(); }
+
   std::string imageDescription;
+  std::vector<bool> alertMarks;  // every change, in order
+  std::string toolTip;
   std::unique_ptr<FakeMenu> menu;
+  bool appDrawsMenu = true;  // false: the panel draws it, as under a StatusNotifier host
+  int menuOpenings = 0;
 };
 
 struct FakeTimer {
@@ -49,6 +63,8 @@ class FakeUi : public UiLayer {
   StatusItem& createStatusItem() override;
   std::unique_ptr<Menu> createMenu() override { return std::make_unique<FakeMenu>(); }
   AlertResponse runModal(const AlertSpec& alert) override;
+  bool modalOpen() const override { return modalDepth > 0; }
+  void raiseModal() override { ++raisedModal; }
   void openUrl(const std::string& url) override { openedUrls.push_back(url); }
   std::string relativePhrase(std::int64_t epochSeconds) override {
     return "<" + std::to_string(epochSeconds) + ">";
@@ -75,13 +91,18 @@ class FakeUi : public UiLayer {
   void choose(const std::string& title);
   // The entry whose key equivalent is `key`, triggered as the open menu would.
   void pressKey(char key);
+  // What opening the menu does before it shows.
+  void openMenu();
   const FakeMenu& menu() const { return *statusItems.at(0)->menu; }
+  FakeStatusItem& statusItem() { return *statusItems.at(0); }
 
   bool accessory = false;
   std::vector<std::unique_ptr<FakeStatusItem>> statusItems;
   std::vector<AlertSpec> alerts;
   std::deque<AlertResponse> responses;            // answers for the next alerts; default {0, ""}
   std::function<void(const AlertSpec&)> onAlert;  // runs while an alert is up
+  int modalDepth = 0;                             // alerts open now (nested ones count)
+  int raisedModal = 0;
   std::vector<std::string> openedUrls;
   std::vector<FakeTimer> timers;
   int terminated = 0;

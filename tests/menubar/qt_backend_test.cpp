@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/qt_menu.h"
@@ -49,14 +51,158 @@ TEST(QtMenuItems, TitlesShowAsTheyAreAndShortcutsUseCtrl) {
   MenuItem& line = menu.addItem({"Starting\u2026", {}, 0, false});
   menu.addSeparator();
   menu.addItem({"Sync Now", [] {}, 's'});
-  line.setTitle("Sync failed: Server returned HTTP 500. R&D <b>down</b>");
+  line.setTitle("Sync failed: HTTP 500. R&D <b>down</b>");
   const auto actions = menu.menu().actions();
   ASSERT_EQ(actions.size(), 3);
-  EXPECT_EQ(actions[0]->text(), "Sync failed: Server returned HTTP 500. R&&D <b>down</b>");
+  EXPECT_EQ(actions[0]->text(), "Sync failed: HTTP 500. R&&D <b>down</b>");
   EXPECT_FALSE(actions[0]->isEnabled());
   EXPECT_TRUE(actions[1]->isSeparator());
   EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
   EXPECT_TRUE(actions[0]->shortcut().isEmpty());
+}
+
+TEST(QtMenuItems, LongTitlesAreShortenedForDisplayWithTheWholeTextAsToolTip) {
+  QtMenu menu;
+  MenuItem& line = menu.addItem({"Starting\u2026", {}, 0, false});
+  QAction* action = menu.menu().actions().at(0);
+  const QFontMetrics metrics(menu.menu().font());
+  const int limit = kMenuTitleWidthInCharacters * metrics.averageCharWidth();
+
+  const std::string full = "Sync failed: Server returned HTTP 502. <html>" + std::string(150, 'w');
+  line.setTitle(full);
+  const QString shown = action->text();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Sync failed: Server returned HTTP 502."));
+  EXPECT_LE(metrics.horizontalAdvance(shown), limit);
+  // Escaped, so the tool tip shows the text and not markup.
+  QTextDocument tip;
+  tip.setHtml(action->toolTip());
+  EXPECT_EQ(tip.toPlainText().replace(QChar(0xa0), ' ').replace('\n', ' ').toStdString(), full)
+      << action->toolTip().toStdString();
+  EXPECT_TRUE(menu.menu().toolTipsVisible());
+
+  line.setTitle("Last sync 3 min. ago \u00b7 +14 days");
+  EXPECT_EQ(action->text(), QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days"));
+  EXPECT_TRUE(action->toolTip().isEmpty() || action->toolTip() == action->text())
+      << "no extra tool tip for a title shown whole";
+}
+
+TEST(QtMenu, AboutToShowRunsBeforeEachOpeningAndKeysCanBeDropped) {
+  QtMenu menu;
+  int synced = 0;
+  MenuItem& line = menu.addItem({"Starting\u2026", {}, 0, false});
+  menu.addItem({"Sync Now", [&] { ++synced; }, 's'});
+  int openings = 0;
+  menu.setAboutToShow([&] {
+    ++openings;
+    line.setTitle("opened " + std::to_string(openings));
+  });
+  menu.menu().popup(QPoint(10, 10));
+  EXPECT_EQ(openings, 1);
+  EXPECT_EQ(menu.menu().actions().at(0)->text(), "opened 1");
+  menu.menu().hide();
+  menu.menu().popup(QPoint(10, 10));
+  EXPECT_EQ(openings, 2);
+
+  menu.dropKeyEquivalents();
+  for (QAction* action : menu.menu().actions()) EXPECT_TRUE(action->shortcut().isEmpty());
+  QTest::keyClick(&menu.menu(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(synced, 0);
+}
+
+TEST(QtMenuPlacement, OpensAwayFromThePanelBesideTheIconAndStaysOnTheScreen) {
+  const QRect screen(0, 0, 1280, 800);
+  const QSize menu(300, 320);
+  const struct {
+    const char* panel;
+    QRect icon;
+    QPoint expected;
+  } cases[] = {
+      {"top, right corner", {1250, 0, 24, 24}, {980, 24}},
+      {"top, middle", {600, 0, 24, 24}, {600, 24}},
+      {"bottom, left", {40, 776, 24, 24}, {40, 456}},
+      {"bottom, right corner", {1256, 776, 24, 24}, {980, 456}},
+      {"left edge", {0, 300, 24, 24}, {24, 300}},
+      {"left edge, near the bottom", {0, 700, 24, 24}, {24, 480}},
+      {"right edge", {1256, 100, 24, 24}, {956, 100}},
+  };
+  for (const auto& c : cases) {
+    const QPoint at = menuPositionBeside(c.icon, menu, screen);
+    EXPECT_EQ(at, c.expected) << c.panel << ": " << at.x() << "," << at.y();
+    const QRect placed(at, menu);
+    EXPECT_FALSE(placed.intersects(c.icon)) << c.panel << ": the menu leaves the icon free";
+    EXPECT_TRUE(screen.contains(placed)) << c.panel;
+  }
+  // A second screen to the right of the first.
+  EXPECT_EQ(menuPositionBeside({2536, 0, 24, 24}, menu, {1280, 0, 1280, 800}), QPoint(2260, 24));
+}
+
+TEST(QtMenuPlacement, WithoutAnIconGeometryThePanelStripAtThePointerStandsIn) {
+  const QRect screen(0, 0, 1280, 800);
+  const struct {
+    const char* panel;
+    QPoint pointer;
+    QRect available;
+    QRect expected;
+  } cases[] = {
+      {"top, 28 px", {1150, 12}, {0, 28, 1280, 772}, {1150, 0, 1, 28}},
+      {"bottom, 40 px", {300, 780}, {0, 0, 1280, 760}, {300, 760, 1, 40}},
+      {"left, 48 px", {20, 400}, {48, 0, 1232, 800}, {0, 400, 48, 1}},
+      {"right, 30 px", {1270, 90}, {0, 0, 1250, 800}, {1250, 90, 30, 1}},
+      {"no work area known", {1150, 12}, {0, 0, 1280, 800}, {1134, -4, 32, 32}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(iconAreaAtPointer(c.pointer, screen, c.available), c.expected) << c.panel;
+  }
+  // So the menu opens below a top panel's strip, not over it.
+  const QRect strip = iconAreaAtPointer({1150, 12}, screen, {0, 28, 1280, 772});
+  EXPECT_EQ(menuPositionBeside(strip, {300, 320}, screen), QPoint(980, 28));
+}
+
+TEST(QtStatusItem, AnAppDrawnMenuOpensOnRequestAndItsToolTipIsEscaped) {
+  QtStatusItem item;
+  auto menu = std::make_unique<QtMenu>();
+  int openings = 0;
+  menu->addItem({"Sync Now", [] {}, 's'});
+  menu->setAboutToShow([&] { ++openings; });
+  item.setMenu(std::move(menu));
+  EXPECT_FALSE(item.panelDrawsMenu());  // offscreen: no StatusNotifier host exports it
+  EXPECT_FALSE(item.menu()->menu().actions().at(0)->shortcut().isEmpty())
+      << "the app's own menu keeps Ctrl+S, which works there";
+  EXPECT_TRUE(item.openMenu());
+  EXPECT_EQ(openings, 1);
+  EXPECT_TRUE(item.menu()->menu().isVisible());
+  item.menu()->menu().hide();
+
+  item.setToolTip("Vantorel Helper\nSync failed: <b>down</b>");
+  QTextDocument shown;
+  shown.setHtml(item.trayIcon().toolTip());
+  EXPECT_EQ(shown.toPlainText().replace(QChar(0xa0), ' ').toStdString(),
+            "Vantorel Helper\nSync failed: <b>down</b>")
+      << "Qt's own tool tip shows the text as it is";
+}
+
+TEST(QtToolTips, LongLinesBreakAtSpacesAndShortOnesStayWhole) {
+  const auto lines = [](const QString& text, int columns) {
+    QTextDocument document;
+    document.setHtml(plainTextToolTip(text, columns));
+    return document.toPlainText().replace(QChar(0xa0), ' ').split('\n');
+  };
+  const struct {
+    QString text;
+    int columns;
+    QStringList expected;
+  } cases[] = {
+      {"Vantorel Helper\nLast sync 0 sec. ago \u00b7 +0 days",
+       64,
+       {"Vantorel Helper", "Last sync 0 sec. ago \u00b7 +0 days"}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"a " + QString(12, 'x') + " b", 5, {"a", QString(12, 'x'), "b"}},
+      {"<i>x</i> & y", 64, {"<i>x</i> & y"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lines(c.text, c.columns), c.expected) << c.text.toStdString();
+  }
 }
 
 AlertSpec tokenDialog() {
@@ -131,12 +277,25 @@ TEST(QtUiQueues, WorkRunsOffTheGuiThreadAndItsCompletionOnIt) {
   EXPECT_EQ(completedOn, QThread::currentThread());
 }
 
-TEST(QtTrayIcon, RasterSizesAreBuiltIn) {
-  const QIcon icon = trayIconImage();
-  for (int size : {16, 22, 24, 32, 48, 64}) {
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+TEST(QtTrayIcon, EveryVariantHasItsSizesAndHighDensityFiles) {
+  for (bool mask : {false, true}) {
+    const QImage plain = trayIconImage(false, mask).pixmap(22, 22).toImage();
+    for (bool alert : {false, true}) {
+      const std::string name = std::string(mask ? "mask" : "tray") + (alert ? "-alert" : "");
+      const QIcon icon = trayIconImage(alert, mask);
+      EXPECT_EQ(icon.isMask(), mask) << name << ": the macOS menu bar needs a template image";
+      for (int size : {16, 22, 24, 32, 48, 64}) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << name << " " << size;
+        const QString doubled = QStringLiteral(":/vantorel/icons/%1-%2@2x.png")
+                                    .arg(QString::fromStdString(name))
+                                    .arg(size);
+        EXPECT_EQ(QImage(doubled).size(), QSize(2 * size, 2 * size)) << doubled.toStdString();
+      }
+      const QImage image = icon.pixmap(22, 22).toImage();
+      EXPECT_FALSE(image.isNull()) << name;
+      EXPECT_EQ(image != plain, alert) << name << ": only the alert variant differs";
+    }
   }
-  EXPECT_FALSE(icon.pixmap(22, 22).isNull());
 }
 
 TEST(QtTrayWait, GivesUpAfterTheLimitWhenThereIsNoTray) {
@@ -147,6 +306,35 @@ TEST(QtTrayWait, GivesUpAfterTheLimitWhenThereIsNoTray) {
   EXPECT_GE(elapsed.elapsed(), 300);
   EXPECT_LT(elapsed.elapsed(), 5000);
   EXPECT_NE(noTrayMessage("x").find("vantorel-helper --sync-once"), std::string::npos);
+}
+
+TEST(QtTrayWait, TheNoTrayWindowNamesTheExtensionAndTheTimer) {
+  const AlertSpec notice = noTrayNotice(30s);
+  EXPECT_EQ(notice.message, "Vantorel Helper found no system tray");
+  for (const char* part : {"30 seconds", "GNOME", "AppIndicator extension",
+                           "vantorel-helper --sync-once", "vantorel-helper-sync.timer"}) {
+    EXPECT_NE(notice.informativeText.find(part), std::string::npos) << part;
+  }
+  AlertDialog dialog(notice);
+  ASSERT_EQ(dialog.buttons().size(), 1u);
+  EXPECT_EQ(dialog.buttons()[0]->text(), "OK");
+}
+
+TEST(QtUiModal, IsOpenWhileAnAlertRunsAndCanBeBroughtForward) {
+  QtUi ui;
+  EXPECT_FALSE(ui.modalOpen());
+  ui.raiseModal();  // none open: nothing happens
+  bool openMeanwhile = false;
+  QTimer::singleShot(0, [&] {
+    openMeanwhile = ui.modalOpen();
+    ui.raiseModal();
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  ui.runModal({"Vantorel Helper could not sync", "offline", AlertStyle::warning, {}, {}});
+  EXPECT_TRUE(openMeanwhile);
+  EXPECT_FALSE(ui.modalOpen());
 }
 
 }  // namespace

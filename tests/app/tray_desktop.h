@@ -1,0 +1,36 @@
+// What every tray end-to-end test starts from: a virtual X display and a private session bus,
+// both ended with the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/app/tray_status_notifier_host.h"
+#include "tests/app/tray_x_display.h"
+#include "tests/support/temp_dir.h"
+
+namespace vantorel::test {
+
+// Skips the test when a program it needs is missing.
+class TrayDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!programs_.missing.empty()) {
+      GTEST_SKIP() << "needs " << programs_.missing << " (scripts/test installs it)";
+    }
+    display_.emplace(programs_, home_.path());
+    ASSERT_FALSE(display_->name().empty()) << display_->log();
+    bus_.emplace(programs_, home_.path());
+    ASSERT_FALSE(bus_->address().empty()) << bus_->log();
+  }
+  // True when SetUp did not get the desktop up (a subclass's SetUp then returns).
+  bool desktopMissing() const { return IsSkipped() || HasFatalFailure(); }
+
+  const TrayTestPrograms programs_;
+  TempDir home_;
+  std::optional<VirtualDisplay> display_;
+  std::optional<SessionBus> bus_;
+};
+
+}  // namespace vantorel::test

@@ -1,0 +1,201 @@
+// The built helper as a tray app under a StatusNotifier host: a private session bus, a
+// virtual X display and a watcher/host written for the test. The test reads the item and
+// its D-Bus menu as a panel does: texts after a success and a failure, the tool tip, the
+// icon's images, the phrase refreshed when the menu is about to open, modal alerts that
+// menu events cannot stack, and a second launch that shows the running one.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "config/config.h"
+#include "config/time_text.h"
+#include "tests/app/tray_desktop.h"
+#include "tests/support/sqlite_fixture.h"
+#include "tests/support/test_server.h"
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kStatusPrefix = QStringLiteral("Sync failed: ");
+const test::ServerAnswer kAccepted(200, R"({"inserted":{"daily":14,"sleep":0,"workouts":0}})");
+
+// The helper, its server and its panel, all torn down with the object.
+class StatusNotifierTray : public test::TrayDesktop {
+ protected:
+  void SetUp() override {
+    TrayDesktop::SetUp();
+    if (desktopMissing()) return;
+    host_.emplace(bus_->address());
+    ASSERT_TRUE(host_->serving());
+
+    server_.setAnswer(kAccepted);
+    writeConfig({{"token", "vth_sni"}, {"apiUrl", server_.baseUrl()}}, configFile());
+    std::filesystem::create_directories(home_ / "runtime");
+    std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+    helper_.emplace(std::vector<std::string>{test::helperBinary()}, environment(),
+                    home_ / "helper.log");
+    const auto item = test::waitFor(
+        [&]() -> std::optional<QString> {
+          const auto items = host_->items();
+          if (items.empty()) return std::nullopt;
+          return items.front();
+        },
+        20s);
+    ASSERT_TRUE(item.has_value()) << helper_->log();
+    item_ = *item;
+  }
+
+  std::map<std::string, std::string> environment() const {
+    return {{"HOME", home_.path().string()},
+            {"DISPLAY", display_->name()},
+            {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+            {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
+            {"VANTOREL_LOCAL_DB_PATH", db_.path().string()},
+            {"LANG", "en_US.UTF-8"},
+            {"TZ", "UTC"}};
+  }
+  std::filesystem::path configFile() const { return configFileURL(home_.path()); }
+
+  QString toolTip() const {
+    const auto tip = host_->toolTip(item_);
+    return tip ? tip->title : QString();
+  }
+  // The tool tip once it starts with "Vantorel Helper\n" + `status`.
+  bool toolTipShows(const QString& status) const {
+    return test::waitFor([&] { return toolTip().startsWith("Vantorel Helper\n" + status); }, 20s);
+  }
+  QString statusLabel() const {
+    const auto layout = host_->menuLayout(item_);
+    return layout && layout->size() > 1 ? layout->at(1).label() : QString();
+  }
+  // Chooses the entry titled `label`, as a click in the panel's menu does.
+  void choose(const QString& label) const {
+    const auto entry = host_->menuEntry(item_, label);
+    ASSERT_TRUE(entry.has_value()) << label.toStdString();
+    ASSERT_TRUE(host_->menuEvent(item_, entry->id, "clicked")) << label.toStdString();
+  }
+  std::size_t dialogs() const { return display_->windowIdsOf(helper_->pid()).size(); }
+  void closeDialog() const {
+    const auto ids = display_->windowIdsOf(helper_->pid());
+    ASSERT_EQ(ids.size(), 1u);
+    display_->pressKey(ids[0], "Return");
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << "the alert closes";
+  }
+
+  int argc_ = 1;
+  char name_[20] = "tray_sni_e2e_test";
+  char* argv_[2] = {name_, nullptr};
+  QCoreApplication application_{argc_, argv_};
+  test::SqliteFixture db_{home_ / "kordo.sqlite"};
+  test::IngestTestServer server_;
+  std::optional<test::StatusNotifierHost> host_;
+  std::optional<test::ChildProcess> helper_;  // declared last: ends first
+  QString item_;
+};
+
+TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  ASSERT_TRUE(toolTipShows("Last sync ")) << toolTip().toStdString();
+
+  const auto layout = host_->menuLayout(item_);
+  ASSERT_TRUE(layout.has_value());
+  const std::vector<QString> expected = {"Vantorel Helper",
+                                         "",
+                                         "",
+                                         "Sync Now",
+                                         "Open Dashboard",
+                                         "Connect AI",
+                                         "",
+                                         "Configure Sync Token\u2026",
+                                         "Open Setup Guide",
+                                         "",
+                                         "Quit Vantorel Helper"};
+  ASSERT_EQ(layout->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (i != 1) {
+      EXPECT_EQ(layout->at(i).label(), expected[i]) << i;
+    }
+    // The panel draws this menu and keeps its keys: a shown Ctrl+S would never act.
+    EXPECT_FALSE(layout->at(i).properties.contains("shortcut")) << i;
+  }
+  for (std::size_t i : {2u, 6u, 9u}) EXPECT_TRUE(layout->at(i).separator()) << i;
+  EXPECT_TRUE(layout->at(1).label().startsWith("Last sync "))
+      << layout->at(1).label().toStdString();
+  EXPECT_TRUE(layout->at(1).label().endsWith(QString::fromUtf8(" \u00b7 +14 days")));
+  const auto plainIcon = host_->iconPixmap(item_);
+  ASSERT_FALSE(plainIcon.empty());
+
+  // A manual run against a server that answers with a long error text.
+  const std::string body(200, 'e');
+  server_.setAnswer(test::ServerAnswer(500, body, "text/plain"));
+  choose("Sync Now");
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 20s)) << "the failure alert";
+  ASSERT_TRUE(toolTipShows(kStatusPrefix + "Server returned HTTP 500. "))
+      << toolTip().toStdString();
+  const QString full = toolTip().mid(QString("Vantorel Helper\n").size());
+  EXPECT_GE(full.size(), 160 + 30) << "the tool tip keeps the whole text";
+  const QString shown = statusLabel();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LT(shown.size(), full.size() / 2);
+  EXPECT_TRUE(full.startsWith(shown.chopped(1)));
+  const auto alertIcon = host_->iconPixmap(item_);
+  ASSERT_EQ(alertIcon.size(), plainIcon.size());
+  EXPECT_NE(alertIcon, plainIcon) << "a failed run marks the icon";
+
+  // While the alert is open, choices from the panel's menu are dropped, not queued.
+  const std::size_t requests = server_.requests().size();
+  choose("Sync Now");
+  choose("Sync Now");
+  choose("Configure Sync Token\u2026");
+  choose("Configure Sync Token\u2026");
+  choose("Quit Vantorel Helper");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_TRUE(helper_->running());
+  closeDialog();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(dialogs(), 0u) << "nothing was queued behind the alert";
+  EXPECT_EQ(server_.requests().size(), requests);
+
+  server_.setAnswer(kAccepted);
+  choose("Sync Now");
+  ASSERT_TRUE(server_.waitForRequests(requests + 1, 20s));
+  ASSERT_TRUE(toolTipShows("Last sync ")) << toolTip().toStdString();
+  EXPECT_EQ(host_->iconPixmap(item_), plainIcon) << "a successful run takes the mark away";
+  EXPECT_EQ(dialogs(), 0u);
+
+  choose("Quit Vantorel Helper");
+  EXPECT_EQ(helper_->waitForExit(5s), 0) << helper_->log();
+}
+
+TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuIsAboutToOpen) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  ASSERT_TRUE(toolTipShows("Last sync ")) << toolTip().toStdString();
+  EXPECT_TRUE(statusLabel().endsWith(QString::fromUtf8(" \u00b7 +14 days")));
+
+  // As if that run had been three minutes ago.
+  ConfigDictionary config = *readConfig(configFile());
+  config["lastSync"]["at"] = isoFromEpoch(*parseIso(isoNow()) - 180);
+  writeConfig(config, configFile());
+  ASSERT_TRUE(host_->aboutToShow(item_, 0));
+  const QString expected = QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days");
+  EXPECT_TRUE(test::waitFor([&] { return statusLabel() == expected; }, 5s))
+      << statusLabel().toStdString();
+  EXPECT_EQ(toolTip().toStdString(), ("Vantorel Helper\n" + expected).toStdString());
+}
+
+TEST_F(StatusNotifierTray, ASecondLaunchShowsThatTheAppIsRunning) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  const auto second = test::runProcess({test::helperBinary()}, environment(), 20s);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+  // The panel draws the menu, so the running app says where it is in a short alert.
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << helper_->log();
+  closeDialog();
+  EXPECT_TRUE(helper_->running());
+}
+
+}  // namespace
+}  // namespace vantorel

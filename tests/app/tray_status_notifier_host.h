@@ -1,0 +1,94 @@
+// A private D-Bus session bus with a StatusNotifier watcher and host, written for the tray
+// tests, and a reader of the item that an app registers there: its properties and its D-Bus
+// menu (com.canonical.dbusmenu), read and driven as a panel would.
+#pragma once
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QString>
+#include <QVariantMap>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/app/tray_x_display.h"
+
+class QThread;
+
+namespace vantorel::test {
+
+// dbus-daemon with a configuration of its own: one socket in `directory`, no service
+// activation, everything allowed. Ended with the object and, should the test die, by
+// itself after a few minutes.
+class SessionBus {
+ public:
+  SessionBus(const TrayTestPrograms& programs, const std::filesystem::path& directory);
+  // "unix:path=…", or empty when the daemon did not come up (log() says why).
+  const std::string& address() const { return address_; }
+  std::string log() const { return daemon_.log(); }
+
+ private:
+  ChildProcess daemon_;
+  std::string address_;
+};
+
+// One entry of a D-Bus menu as GetLayout reports it.
+struct DBusMenuEntry {
+  int id = 0;
+  QVariantMap properties;  // "label", "enabled", "type", "shortcut", …
+  QString label() const { return properties.value("label").toString(); }
+  bool separator() const { return properties.value("type").toString() == "separator"; }
+};
+
+// One image of an IconPixmap property: size and ARGB32 bytes in network order.
+struct DBusIconImage {
+  int width = 0;
+  int height = 0;
+  QByteArray argb;
+  bool operator==(const DBusIconImage&) const = default;
+};
+// For test failure messages: the size and a digest of the bytes, not every byte.
+void PrintTo(const DBusIconImage& image, std::ostream* out);
+
+// The watcher (org.kde.StatusNotifierWatcher, with a host registered) on its own thread,
+// plus calls on the items that register with it. Needs a QCoreApplication.
+class StatusNotifierHost {
+ public:
+  explicit StatusNotifierHost(const std::string& busAddress);
+  ~StatusNotifierHost();
+  StatusNotifierHost(const StatusNotifierHost&) = delete;
+  StatusNotifierHost& operator=(const StatusNotifierHost&) = delete;
+
+  bool serving() const { return serving_; }
+  // The bus names of the items registered so far, oldest first.
+  std::vector<QString> items() const;
+
+  // Calls on the item `service` (its StatusNotifierItem object and its menu).
+  struct ToolTip {
+    QString title;
+    QString subTitle;
+  };
+  std::optional<ToolTip> toolTip(const QString& service) const;
+  std::vector<DBusIconImage> iconPixmap(const QString& service) const;
+  std::optional<std::vector<DBusMenuEntry>> menuLayout(const QString& service) const;
+  // The entry whose label is `label`; nullopt when there is none.
+  std::optional<DBusMenuEntry> menuEntry(const QString& service, const QString& label) const;
+  // Sends the menu event `eventId` ("clicked", "opened", …) for entry `id`, as the panel
+  // does when the user acts on it; true when the item answered.
+  bool menuEvent(const QString& service, int id, const QString& eventId) const;
+  bool aboutToShow(const QString& service, int id) const;
+
+  struct Watcher;  // the exported object, defined in the .cpp
+
+ private:
+  QDBusConnection client_;  // the panel's calls on the items
+  QDBusConnection server_;  // the watcher's own connection, served on `thread_`
+  std::unique_ptr<Watcher> watcher_;
+  std::unique_ptr<QThread> thread_;
+  bool serving_ = false;
+};
+
+}  // namespace vantorel::test

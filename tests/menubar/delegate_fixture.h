@@ -1,0 +1,51 @@
+// A delegate on the fake user-interface layer, with a stand-in sync whose outcome a test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "config/config.h"
+#include "menubar/app_delegate.h"
+#include "sync/sync_error.h"
+#include "tests/menubar/fake_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace vantorel {
+
+inline constexpr const char* kOrigin = "https://vantorel.example";
+
+class Delegate : public ::testing::Test {
+ protected:
+  Delegate() : delegate_(ui_, settings(), [this](const SyncSettings& s) { return stub(s); }) {}
+
+  SyncSettings settings() const {
+    SyncSettings s;
+    s.configFile = configFileURL(home_.path());
+    s.defaultApiUrl = kOrigin;
+    return s;
+  }
+  // Counts runs; a run throws when `failWith` is set.
+  SyncResult stub(const SyncSettings& s) {
+    ++runs_;
+    EXPECT_EQ(s.configFile, configFile());
+    if (failWith_) throw SyncError(*failWith_);
+    return {0, 4, 2};
+  }
+  std::filesystem::path configFile() const { return configFileURL(home_.path()); }
+  std::string line() const {
+    return static_cast<test::FakeMenuItem*>(delegate_.statusLine)->title();
+  }
+  const test::FakeMenuItem& entry() const {
+    return *static_cast<test::FakeMenuItem*>(delegate_.syncItem);
+  }
+
+  test::TempDir home_;
+  test::FakeUi ui_;
+  int runs_ = 0;
+  std::optional<std::string> failWith_;
+  AppDelegate delegate_;
+};
+
+}  // namespace vantorel
