@@ -42,7 +42,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
                  "--sync-once\n";
     // Started from the desktop, the user then sees the running one. Not from a terminal
     // without a display (an SSH login): a window popping up on the desktop would surprise.
-    if (hasGraphicalSession()) activateRunningInstance();
+    if (!missingGraphicalSession()) activateRunningInstance();
     return 1;
   }
   if (!lock->held()) {
