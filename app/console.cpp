@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "config/system.h"
+#include "config/environment.h"
 
 namespace vantorel {
 namespace {

@@ -1,7 +1,7 @@
 // X11 and Wayland: a graphical session is what DISPLAY or WAYLAND_DISPLAY names.
 #include "app/graphical_session.h"
 
-#include "config/system.h"
+#include "config/environment.h"
 
 namespace vantorel {
 

@@ -12,7 +12,7 @@
 #include "app/status_report.h"
 #include "app/tray_app.h"
 #include "config/defaults.h"
-#include "config/system.h"
+#include "config/environment.h"
 #include "menubar/instance_lock.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 

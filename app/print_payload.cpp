@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "config/json_util.h"
-#include "sync/sync_error.h"
+#include "base/json.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 

@@ -3,8 +3,8 @@
 
 #include "app/token_input.h"
 #include "config/pairing.h"
-#include "config/unicode.h"
-#include "sync/sync_error.h"
+#include "base/text.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {

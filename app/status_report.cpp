@@ -10,12 +10,14 @@
 #include <ostream>
 
 #include "config/config.h"
-#include "config/json_util.h"
-#include "config/time_text.h"
-#include "config/unicode.h"
+#include "base/file_descriptor.h"
+#include "base/json.h"
+#include "base/numbers.h"
+#include "base/iso_time.h"
+#include "base/text.h"
 #include "menubar/relative_time.h"
 #include "sync/endpoint.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {
@@ -106,11 +108,10 @@ void reportLastSync(const std::optional<ConfigDictionary>& config, std::int64_t 
 
 bool trayLockHeld(const std::filesystem::path& lockFile) {
   // Read only and without O_CREAT: a status query leaves no file behind.
-  const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops the probe's own shared lock
-  return held;
+  FileDescriptor fd(::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) return false;
+  // Closing the descriptor also drops the probe's own shared lock.
+  return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 int runStatus(const StatusSources& sources, std::ostream& out) {

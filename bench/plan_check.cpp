@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/json_util.h"
+#include "base/json.h"
 #include "store/daily.h"
 #include "store/day_calendar.h"
 #include "store/rows.h"

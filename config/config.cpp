@@ -21,7 +21,8 @@
 
 #include "config/config_test_hook.h"
 #include "config/file_sync.h"
-#include "config/json_util.h"
+#include "base/file_descriptor.h"
+#include "base/json.h"
 
 namespace vantorel {
 namespace {
@@ -32,27 +33,6 @@ using for_testing::ConfigWriteStage;
                        int error = errno) {
   throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
-
-// Owns a file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the result; the destructor then has nothing left to do.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 std::mutex& hookMutex() {
   static std::mutex m;

@@ -2,7 +2,7 @@
 #include "config/defaults.h"
 
 #include "config/build_info.h"
-#include "config/system.h"
+#include "config/environment.h"
 
 namespace vantorel {
 

@@ -2,7 +2,7 @@
 #include "config/pairing.h"
 
 #include "config/config.h"
-#include "config/time_text.h"
+#include "base/iso_time.h"
 
 namespace vantorel {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "config/config.h"
-#include "config/json_util.h"
+#include "base/json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

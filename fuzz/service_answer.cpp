@@ -1,7 +1,7 @@
 // Fuzz target: the handling of a service answer (status and body).
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "config/unicode.h"
+#include "base/text.h"
 #include "fuzz/fuzz_support.h"
 #include "sync/perform_sync.h"
 

@@ -4,14 +4,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
 #include <cstring>
 #include <system_error>
-#include <utility>
 
 namespace vantorel {
 namespace {
@@ -58,28 +56,10 @@ std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& f
     if (!locksUnsupported(cause)) {
       throw std::system_error(cause, std::generic_category(), "Could not lock " + file.string());
     }
-    lock.close();
+    lock.fd_.close();
     lock.unlockedReason_ = file.string() + " cannot be locked (" + std::strerror(cause) + ")";
   }
   return lock;
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), unlockedReason_(std::move(other.unlockedReason_)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    unlockedReason_ = std::move(other.unlockedReason_);
-  }
-  return *this;
-}
-
-InstanceLock::~InstanceLock() { close(); }
-
-void InstanceLock::close() noexcept {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 std::filesystem::path instanceLockFile(const std::filesystem::path& configFile) {

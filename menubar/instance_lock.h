@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/file_descriptor.h"
+
 namespace vantorel {
 
 // Holds an flock(2) lock for as long as it lives; the kernel drops it when the process ends,
@@ -24,23 +26,19 @@ class InstanceLock {
   static std::optional<InstanceLock> acquire(const std::filesystem::path& file);
   static std::optional<InstanceLock> acquire(const std::filesystem::path& file, LockCall lock);
 
-  InstanceLock(InstanceLock&& other) noexcept;
-  InstanceLock& operator=(InstanceLock&& other) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  ~InstanceLock();
+  InstanceLock(InstanceLock&& other) noexcept = default;
+  InstanceLock& operator=(InstanceLock&& other) noexcept = default;
 
   // True when this object holds the lock.
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
   // Empty when held(); else the file and the system's words, e.g.
   // "/home/u/.config/vantorel/helper.lock cannot be locked (Operation not supported)".
   const std::string& unlockedReason() const { return unlockedReason_; }
 
  private:
   explicit InstanceLock(int fd) : fd_(fd) {}
-  void close() noexcept;
 
-  int fd_ = -1;  // the open lock file while the lock is held
+  FileDescriptor fd_;  // the open lock file while the lock is held
   std::string unlockedReason_;
 };
 

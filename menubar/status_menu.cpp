@@ -1,6 +1,6 @@
 // AppDelegate's launch, menu, status line, web pages and quitting.
 #include "config/config.h"
-#include "config/time_text.h"
+#include "base/iso_time.h"
 #include "menubar/app_delegate.h"
 
 namespace vantorel {

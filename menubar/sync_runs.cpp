@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "menubar/app_delegate.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {

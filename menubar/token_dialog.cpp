@@ -1,8 +1,8 @@
 // AppDelegate's token dialog: a masked field, the pairing details, then a manual sync.
 #include "config/pairing.h"
-#include "config/unicode.h"
+#include "base/text.h"
 #include "menubar/app_delegate.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {

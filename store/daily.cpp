@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "config/json_util.h"
+#include "base/json.h"
+#include "base/numbers.h"
 #include "store/derived.h"
 #include "store/sample_scan.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <optional>
 
-#include "config/json_util.h"
+#include "base/numbers.h"
 
 namespace vantorel {
 namespace {

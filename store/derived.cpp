@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "config/json_util.h"
+#include "base/numbers.h"
 
 namespace vantorel {
 namespace {

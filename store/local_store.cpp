@@ -3,12 +3,12 @@
 
 #include <chrono>
 
-#include "config/system.h"
+#include "config/environment.h"
 #include "store/daily.h"
 #include "store/rows.h"
 #include "store/sleep.h"
 #include "store/workouts.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 

@@ -1,7 +1,7 @@
 // Truncation and rounding of row cells for sleep and workout records.
 #include "store/record_values.h"
 
-#include "config/json_util.h"
+#include "base/numbers.h"
 
 namespace vantorel {
 

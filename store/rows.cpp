@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/unicode.h"
+#include "base/file_descriptor.h"
+#include "base/text.h"
 #include "store/access_hint.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {
@@ -55,17 +56,17 @@ void requireReadableRegularFile(const std::string& path) {
     throw SyncError("No local health database found at " + path + ".");
   }
   if (!S_ISREG(info.st_mode)) throw SyncError(kCouldNotOpen);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
     if (isRefusal(errno)) throw refused(path);
     throw SyncError(kCouldNotOpen);
   }
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool regular = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
   // Nothing between the open and here can leave the function. Closing drops every POSIX
   // lock that this process holds on the file, and SQLite's locks are such locks: none is
   // lost here, as runs never overlap and no other connection to the recorder's database is
   // open in this process.
-  ::close(fd);
+  fd.close();
   if (!regular) throw SyncError(kCouldNotOpen);
 }
 

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "config/json_util.h"
-#include "config/time_text.h"
+#include "base/json.h"
+#include "base/numbers.h"
+#include "base/iso_time.h"
 #include "store/record_values.h"
 #include "store/rows.h"
 

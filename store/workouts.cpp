@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "config/time_text.h"
+#include "base/iso_time.h"
 #include "store/record_values.h"
 #include "store/rows.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {

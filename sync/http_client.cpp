@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-#include "config/unicode.h"
+#include "base/text.h"
 #include "sync/socket_counters.h"
 #include "sync/system_proxy.h"
 

@@ -3,11 +3,11 @@
 
 #include "config/build_info.h"
 #include "config/config.h"
-#include "config/json_util.h"
-#include "config/time_text.h"
-#include "config/unicode.h"
+#include "base/json.h"
+#include "base/iso_time.h"
+#include "base/text.h"
 #include "sync/endpoint.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "config/config.h"
-#include "config/time_text.h"
+#include "base/iso_time.h"
 #include "tests/app/shell_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "config/config.h"
-#include "config/time_text.h"
+#include "base/iso_time.h"
 #include "store/day_calendar.h"
 #include "tests/support/run_process.h"
 #include "tests/support/sqlite_fixture.h"

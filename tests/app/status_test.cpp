@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "config/config.h"
-#include "config/time_text.h"
+#include "base/iso_time.h"
 #include "menubar/instance_lock.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"

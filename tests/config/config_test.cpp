@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "config/json_util.h"
+#include "base/json.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {

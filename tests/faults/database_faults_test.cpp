@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "store/local_store.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 #include "tests/support/document_invariants.h"
 #include "tests/support/forked_call.h"
 #include "tests/support/sqlite_fixture.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <functional>
 
-#include "config/unicode.h"
+#include "base/text.h"
 #include "tests/support/process_state.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sync_sandbox.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "config/time_text.h"
-#include "sync/sync_error.h"
+#include "base/iso_time.h"
+#include "base/sync_error.h"
 #include "tests/menubar/delegate_fixture.h"
 #include "tests/menubar/fake_ui.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "config/config.h"
-#include "config/time_text.h"
+#include "base/iso_time.h"
 #include "menubar/app_delegate.h"
 #include "tests/menubar/fake_ui.h"
 #include "tests/support/sqlite_fixture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "store/local_store.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/time_text.h"
+#include "base/iso_time.h"
 #include "store/rows.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "config/json_util.h"
+#include "base/json.h"
 
 namespace vantorel::test {
 namespace {

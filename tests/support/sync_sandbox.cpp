@@ -2,7 +2,7 @@
 #include "tests/support/sync_sandbox.h"
 
 #include "config/config.h"
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel::test {
 

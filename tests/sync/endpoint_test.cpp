@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/test_certs.h"

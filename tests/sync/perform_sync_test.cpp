@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "config/config.h"
-#include "config/time_text.h"
-#include "sync/sync_error.h"
+#include "base/iso_time.h"
+#include "base/sync_error.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"

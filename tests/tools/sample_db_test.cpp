@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "config/json_util.h"
+#include "base/json.h"
 #include "store/rows.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"

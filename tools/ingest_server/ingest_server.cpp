@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "config/json_util.h"
+#include "base/json.h"
 #include "tools/ingest_server/document_check.h"
 
 namespace vantorel::devserver {

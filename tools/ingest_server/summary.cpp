@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "config/unicode.h"
+#include "base/text.h"
 
 namespace vantorel::devserver {
 namespace {

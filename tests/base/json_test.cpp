@@ -1,10 +1,12 @@
-// Depth-limited parsing and number conversions without undefined behaviour.
-#include "config/json_util.h"
+// Depth-limited parsing, kept numbers and JSON numbers without undefined behaviour.
+#include "base/json.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "base/numbers.h"
 
 namespace vantorel {
 namespace {
@@ -12,7 +14,7 @@ namespace {
 constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
 constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
 
-TEST(JsonUtil, ParseAcceptsObjectsAndArraysOnly) {
+TEST(Json, ParseAcceptsObjectsAndArraysOnly) {
   EXPECT_TRUE(parseJson("{}"));
   EXPECT_TRUE(parseJson(" [1, 2] "));
   EXPECT_TRUE(parseJson("\xEF\xBB\xBF{\"a\":1}"));  // UTF-8 byte order mark
@@ -21,7 +23,7 @@ TEST(JsonUtil, ParseAcceptsObjectsAndArraysOnly) {
   }
 }
 
-TEST(JsonUtil, NestingDepthIsLimited) {
+TEST(Json, NestingDepthIsLimited) {
   auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   EXPECT_TRUE(parseJson(nested(kMaxJsonDepth)));
   EXPECT_FALSE(parseJson(nested(kMaxJsonDepth + 1)));
@@ -30,7 +32,7 @@ TEST(JsonUtil, NestingDepthIsLimited) {
   EXPECT_TRUE(parseJson("{\"a\":\"" + std::string(1000, '[') + "\\\"" + "\"}"));
 }
 
-TEST(JsonUtil, NulByteMakesTheTextInvalid) {
+TEST(Json, NulByteMakesTheTextInvalid) {
   using namespace std::string_literals;
   // The parser would stop at the NUL and take what came before it.
   for (const std::string& text : {"{}\0"s, "{\"token\":\"t\"}\0{\"token\":\"u\"}"s, "[1,\0 2]"s,
@@ -43,7 +45,7 @@ TEST(JsonUtil, NulByteMakesTheTextInvalid) {
   EXPECT_EQ((*escaped)["a"], "x\0y"s);
 }
 
-TEST(JsonUtil, NumbersTheLibraryCannotHoldAreKeptAsWritten) {
+TEST(Json, NumbersTheLibraryCannotHoldAreKeptAsWritten) {
   const struct {
     const char* text;
     const char* written;  // dumpCompact of what was read
@@ -71,14 +73,14 @@ TEST(JsonUtil, NumbersTheLibraryCannotHoldAreKeptAsWritten) {
   }
 }
 
-TEST(JsonUtil, KeptNumbersDoNotMakeInvalidTextValid) {
+TEST(Json, KeptNumbersDoNotMakeInvalidTextValid) {
   for (const char* text : {"[1e400,]", "[1e400 1]", "{\"a\":1e400", "[01e400]", "[1e400.5]",
                            "[--1e400]", "[1e400e1]", "[tru1e400]", "{1e400:1}"}) {
     EXPECT_FALSE(parseJson(text)) << text;
   }
 }
 
-TEST(JsonUtil, KeptNumbersArePrettyPrintedInPlace) {
+TEST(Json, KeptNumbersArePrettyPrintedInPlace) {
   const auto value = parseJson(R"({"b":[1e400,{}],"a":{"x":[],"y":-2e500},"c":"z"})");
   ASSERT_TRUE(value);
   EXPECT_EQ(dumpPretty(*value),
@@ -97,7 +99,7 @@ TEST(JsonUtil, KeptNumbersArePrettyPrintedInPlace) {
   EXPECT_EQ(parseJson(dumpPretty(*value)), value);
 }
 
-TEST(JsonUtil, NumbersFromJsonNeverOverflow) {
+TEST(Json, NumbersFromJsonNeverOverflow) {
   auto number = [](const char* text) { return jsonNumber(parseJson(text)->at(0)); };
   EXPECT_EQ(number("[7]"), 7.0);
   EXPECT_EQ(number("[7.9]"), 7.9);
@@ -116,21 +118,7 @@ TEST(JsonUtil, NumbersFromJsonNeverOverflow) {
   EXPECT_EQ(saturatingTruncate(NAN), 0);
 }
 
-TEST(JsonUtil, CheckedConversions) {
-  EXPECT_EQ(truncateToInt64(812.9), 812);
-  EXPECT_EQ(truncateToInt64(-0.5), 0);
-  EXPECT_EQ(truncateToInt64(9223372036854774784.0), 9223372036854774784);
-  EXPECT_FALSE(truncateToInt64(9223372036854775808.0));
-  EXPECT_EQ(truncateToInt64(-9223372036854775808.0), kMin);
-  EXPECT_FALSE(truncateToInt64(INFINITY));
-  EXPECT_FALSE(truncateToInt64(NAN));
-  EXPECT_EQ(roundToInt64(412.5), 413);
-  EXPECT_EQ(roundToInt64(-12.5), -13);
-  EXPECT_EQ(roundToInt64(0.49999999999999994), 0);
-  EXPECT_FALSE(roundToInt64(-INFINITY));
-}
-
-TEST(JsonUtil, NonFiniteNumbersBecomeNull) {
+TEST(Json, NonFiniteNumbersBecomeNull) {
   EXPECT_TRUE(finiteOrNull(INFINITY).is_null());
   EXPECT_TRUE(finiteOrNull(NAN).is_null());
   EXPECT_EQ(finiteOrNull(2.5), 2.5);

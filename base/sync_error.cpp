@@ -1,5 +1,5 @@
 // SyncError's description.
-#include "sync/sync_error.h"
+#include "base/sync_error.h"
 
 namespace vantorel {
 

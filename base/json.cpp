@@ -1,10 +1,12 @@
-// Depth-limited JSON parsing that keeps every number, and overflow-free number conversions.
-#include "config/json_util.h"
+// Depth-limited JSON parsing that keeps every number, and JSON text that keeps them too.
+#include "base/json.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "base/numbers.h"
 
 namespace vantorel {
 namespace {
@@ -260,27 +262,6 @@ std::optional<std::int64_t> saturatingInteger(const nlohmann::json& value) {
   const std::optional<double> number = jsonNumber(value);
   if (!number) return std::nullopt;
   return saturatingTruncate(*number);
-}
-
-std::int64_t saturatingTruncate(double value) {
-  if (std::isnan(value)) return 0;
-  // 2^63 is exactly representable; every double below it truncates into range.
-  constexpr double kLimit = 9223372036854775808.0;
-  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (value < -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
-}
-
-std::optional<std::int64_t> truncateToInt64(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  double t = std::trunc(value);
-  if (t >= 9223372036854775808.0 || t < -9223372036854775808.0) return std::nullopt;
-  return static_cast<std::int64_t>(t);
-}
-
-std::optional<std::int64_t> roundToInt64(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  return truncateToInt64(std::round(value));
 }
 
 nlohmann::json finiteOrNull(double value) {

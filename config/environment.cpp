@@ -1,5 +1,5 @@
 // Environment and home-directory lookups.
-#include "config/system.h"
+#include "config/environment.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Parsing of JSON that comes from outside, and number conversions that never overflow.
+// Parsing of JSON that comes from outside, its numbers, and writing JSON text.
 #pragma once
 
 #include <cstdint>
@@ -38,15 +38,6 @@ std::optional<double> jsonNumber(const nlohmann::json& value);
 // the int64 range, saturating beyond it. Integers are taken exactly, not through a double.
 // nullopt for every other kind of value.
 std::optional<std::int64_t> saturatingInteger(const nlohmann::json& value);
-
-// Truncates toward zero into the int64 range: values beyond it saturate, NaN gives 0.
-std::int64_t saturatingTruncate(double value);
-
-// Truncates toward zero; nullopt when the value is not finite or the result does not fit.
-std::optional<std::int64_t> truncateToInt64(double value);
-
-// Rounds to nearest with halves away from zero; nullopt when the result does not fit.
-std::optional<std::int64_t> roundToInt64(double value);
 
 // A JSON number from a double, or null when the double is not finite (JSON has no Inf).
 nlohmann::json finiteOrNull(double value);

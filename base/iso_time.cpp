@@ -1,5 +1,5 @@
 // ISO-8601 UTC formatting and strict parsing, by civil-date arithmetic.
-#include "config/time_text.h"
+#include "base/iso_time.h"
 
 #include <chrono>
 #include <cstdio>

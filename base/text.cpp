@@ -1,5 +1,5 @@
 // ICU-backed text helpers.
-#include "config/unicode.h"
+#include "base/text.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>

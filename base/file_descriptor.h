@@ -1,0 +1,27 @@
+// FileDescriptor: the owner of one open file descriptor.
+#pragma once
+
+namespace vantorel {
+
+// Closes its descriptor when it goes; a negative value holds nothing. Move-only.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and returns close(2)'s result (0 when nothing was held); afterwards this
+  // holds nothing.
+  int close() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace vantorel
