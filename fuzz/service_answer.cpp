@@ -3,7 +3,7 @@
 
 #include "base/text.h"
 #include "fuzz/fuzz_support.h"
-#include "sync/perform_sync.h"
+#include "sync/ingest_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vantorel;

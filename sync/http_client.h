@@ -1,32 +1,14 @@
-// One HTTP POST on a thread of its own, reporting into a completion record shared with the caller.
+// One HTTP POST with a bounded wait for its answer.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace vantorel {
-
-// A counting semaphore whose timed wait runs on the monotonic clock.
-class CountingSemaphore {
- public:
-  void signal();
-  // Takes one count, waiting until `deadline` at most. Returns false when the deadline passed.
-  bool waitUntil(std::chrono::steady_clock::time_point deadline);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;  // guarded by mutex_
-};
 
 // The transport error that the client writes itself when nothing moved for the idle
 // time-out. Every other transport error is libcurl's description, which can quote what a
@@ -49,47 +31,18 @@ struct HttpOptions {
   std::size_t maxBody = 1 << 20;               // bytes of the answer that are kept
 };
 
-// What the transfer thread reports. The thread writes the fields and then signals `done`;
-// the run reads them after its wait. Both hold a shared_ptr, so the record outlives
-// whichever side finishes last.
-struct CompletionRecord {
-  std::mutex mutex;
-  std::int64_t status = 0;                    // guarded by mutex
-  std::optional<std::string> body;            // guarded by mutex
-  bool bodyTruncated = false;                 // guarded by mutex; more than maxBody came
-  std::optional<std::string> transportError;  // guarded by mutex
-  CountingSemaphore done;
-  std::atomic<bool> abort{false};  // set by the run when it stops waiting
-
-  struct Snapshot {
-    std::int64_t status;
-    std::optional<std::string> body;
-    bool bodyTruncated;
-    std::optional<std::string> transportError;
-  };
-  Snapshot snapshot();
+// What came back: a status with the body, or a transport error.
+struct HttpAnswer {
+  std::int64_t status = 0;
+  std::optional<std::string> body;
+  bool bodyTruncated = false;  // more than HttpOptions::maxBody came
+  std::optional<std::string> transportError;
 };
 
-// A started transfer. Destroying it stops the transfer if it is still running and waits a
-// moment for its thread; a thread that does not stop in time is left to finish on its own,
-// with the record kept alive.
-class HttpTransfer {
- public:
-  HttpTransfer(const HttpRequest& request, const HttpOptions& options,
-               std::shared_ptr<CompletionRecord> record);
-  ~HttpTransfer();
-  HttpTransfer(const HttpTransfer&) = delete;
-  HttpTransfer& operator=(const HttpTransfer&) = delete;
-
- private:
-  struct Finished {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool value = false;  // guarded by mutex
-  };
-  std::shared_ptr<CompletionRecord> record_;
-  std::shared_ptr<Finished> finished_;
-  std::thread thread_;
-};
+// Posts `request` and waits for the answer for HttpOptions::waitLimit at most; a transfer
+// still running then is stopped and its answer is what it had so far (status 0, no body,
+// no error when nothing came). Never throws for network failures: they become
+// `transportError`. Safe to call from any thread except libcurl's own.
+HttpAnswer post(const HttpRequest& request, const HttpOptions& options);
 
 }  // namespace vantorel

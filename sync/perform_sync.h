@@ -1,24 +1,16 @@
 // performSync: one complete sync run, synchronously on the calling thread.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "sync/http_client.h"
 #include "store/local_store.h"
+#include "sync/http_client.h"
+#include "sync/ingest_answer.h"
 
 namespace vantorel {
-
-// The counts that the service reports as inserted.
-struct SyncResult {
-  std::int64_t daily = 0;
-  std::int64_t sleep = 0;
-  std::int64_t workouts = 0;
-  bool operator==(const SyncResult&) const = default;
-};
 
 // Everything a run depends on from outside.
 struct SyncSettings {
@@ -38,12 +30,5 @@ struct SyncSettings {
 // or passes the store's SyncError through unchanged. Blocks for at most the database work
 // plus HttpOptions::waitLimit. Safe to call from any thread except libcurl's own.
 SyncResult performSync(const SyncSettings& settings);
-
-// The counts under `inserted` of a 2xx answer body; anything unreadable counts as 0.
-SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated);
-
-// The message for a non-2xx status with the body text as received.
-std::string statusMessage(std::int64_t status, const std::optional<std::string>& body,
-                          bool truncated);
 
 }  // namespace vantorel

@@ -1,0 +1,33 @@
+// The service's answer to an upload, turned into the run's result or its error message.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sync/http_client.h"
+
+namespace vantorel {
+
+// The counts that the service reports as inserted.
+struct SyncResult {
+  std::int64_t daily = 0;
+  std::int64_t sleep = 0;
+  std::int64_t workouts = 0;
+  bool operator==(const SyncResult&) const = default;
+};
+
+// The counts under `inserted` of a 2xx answer body; anything unreadable counts as 0.
+SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated);
+
+// The message for a non-2xx status with the body text as received.
+std::string statusMessage(std::int64_t status, const std::optional<std::string>& body,
+                          bool truncated);
+
+// The counts of a 2xx answer. Any other answer throws SyncError: the transport error, or
+// statusMessage for the status. Every copy of `token` that a peer may have echoed into
+// the text is replaced first.
+SyncResult acceptedCounts(HttpAnswer answer, std::string_view token);
+
+}  // namespace vantorel
