@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "store/daily.h"
+#include "tests/support/daily_reference.h"
 #include "store/day_calendar.h"
 #include "store/rows.h"
 

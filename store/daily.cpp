@@ -9,8 +9,8 @@
 
 #include "base/json.h"
 #include "base/numbers.h"
-#include "store/derived.h"
-#include "store/sample_scan.h"
+#include "store/daily_heart_values.h"
+#include "store/daily_samples.h"
 
 namespace vantorel {
 namespace {
@@ -22,8 +22,6 @@ const char* const kMergeColumns[] = {"totalSleepMin", "efficiency", "restingHr",
 
 // A skin temperature deviation beyond this many degrees is not sent.
 constexpr double kMaxSkinTempDeviation = 10.0;
-// The device's strain is sent multiplied by this factor.
-constexpr double kStrainScale = 0.21;
 
 // The window's day texts hold only digits and hyphens, so they stand in the SQL as they are.
 std::string dailyMetricQuery(const std::string& firstDay, const std::string& lastDay) {
@@ -117,11 +115,6 @@ nlohmann::json dailyRecord(const std::string& day, const DayValues& v) {
   };
 }
 
-// The resting heart rate and HRV that a day's samples give, where its merged row lacks them.
-struct SampleValues {
-  std::optional<double> rhr, hrv;
-};
-
 DayValues dayValues(const Row& merged, const SampleValues& samples) {
   DayValues v;
   v.rhr = num(merged, "restingHr");
@@ -140,30 +133,10 @@ DayValues dayValues(const Row& merged, const SampleValues& samples) {
   return v;
 }
 
-// Which days' merged rows lack a resting heart rate and which lack an HRV.
-struct Gaps {
-  std::vector<bool> rhr, hrv;
-};
-
-// Fills SampleValues for every window day; only the days flagged in Gaps are read.
-using SampleSource = std::vector<SampleValues> (*)(sqlite3*, const std::vector<WindowDay>&,
-                                                   const Gaps&);
-
-// Both sample queries for every day, in window order, as the reference plan issues them.
-std::vector<SampleValues> samplesPerDay(sqlite3* db, const std::vector<WindowDay>& window,
-                                        const Gaps&) {
-  std::vector<SampleValues> samples;
-  for (const WindowDay& day : window) {
-    const std::optional<double> rhr = restingHrFromSamples(db, day.start, day.end);
-    samples.push_back({rhr, rmssdFromIntervals(db, day.start, day.end)});
-  }
-  return samples;
-}
-
 // One read of each sample table for the days that need it; heart rate first, so that its
 // rows are gone before the RR intervals are read.
 std::vector<SampleValues> samplesInOnePass(sqlite3* db, const std::vector<WindowDay>& window,
-                                           const Gaps& gaps) {
+                                           const SampleGaps& gaps) {
   std::vector<SampleValues> samples(window.size());
   {
     const std::vector<std::optional<double>> rhr = restingHrByDay(db, window, gaps.rhr);
@@ -174,15 +147,17 @@ std::vector<SampleValues> samplesInOnePass(sqlite3* db, const std::vector<Window
   return samples;
 }
 
-nlohmann::json buildDailyRecords(sqlite3* db, const std::vector<WindowDay>& window,
-                                 SampleSource sampleSource) {
+}  // namespace
+
+nlohmann::json dailyRecordsFrom(sqlite3* db, const std::vector<WindowDay>& window,
+                                SampleSource sampleSource) {
   nlohmann::json records = nlohmann::json::array();
   if (window.empty()) return records;
   const std::map<std::string, Row> byDay =
       mergedRowsByDay(rows(db, dailyMetricQuery(window.front().day, window.back().day)));
   const Row noRow;
   std::vector<const Row*> merged;
-  Gaps gaps;
+  SampleGaps gaps;
   for (const WindowDay& day : window) {
     auto found = byDay.find(day.day);
     merged.push_back(found == byDay.end() ? &noRow : &found->second);
@@ -197,8 +172,6 @@ nlohmann::json buildDailyRecords(sqlite3* db, const std::vector<WindowDay>& wind
   return records;
 }
 
-}  // namespace
-
 int devicePriority(const Row& row) {
   auto it = row.find("deviceId");
   if (it == row.end() || !it->second.is_string()) return 2;
@@ -209,11 +182,7 @@ int devicePriority(const Row& row) {
 }
 
 nlohmann::json dailyRecords(sqlite3* db, const std::vector<WindowDay>& window) {
-  return buildDailyRecords(db, window, samplesInOnePass);
-}
-
-nlohmann::json dailyRecordsLiteral(sqlite3* db, const std::vector<WindowDay>& window) {
-  return buildDailyRecords(db, window, samplesPerDay);
+  return dailyRecordsFrom(db, window, samplesInOnePass);
 }
 
 }  // namespace vantorel

@@ -11,6 +11,9 @@
 
 namespace vantorel {
 
+// The device's strain (0..100) is sent multiplied by this factor, onto 0..21.
+inline constexpr double kStrainScale = 0.21;
+
 // The rank of a dailyMetric row's device, 0 first: "my-kordo" 0, "my-kordo-vesk" 1, any
 // other deviceId 2. A missing deviceId, or one that is not text, counts as the empty text.
 int devicePriority(const Row& row);
@@ -23,10 +26,5 @@ int devicePriority(const Row& row);
 // an error. Reads each sample table at most once, and only for the days whose merged row
 // lacks the value it gives.
 nlohmann::json dailyRecords(sqlite3* db, const std::vector<WindowDay>& window);
-
-// The same array built the plain way, as the reference for dailyRecords: for every window
-// day both sample queries of derived.h (a scan and a sort each without an index on ts).
-// The two agree byte for byte on every database; tests hold them to it.
-nlohmann::json dailyRecordsLiteral(sqlite3* db, const std::vector<WindowDay>& window);
 
 }  // namespace vantorel

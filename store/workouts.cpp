@@ -7,18 +7,21 @@
 #include <string>
 
 #include "base/iso_time.h"
+#include "store/daily.h"
 #include "store/record_values.h"
 #include "store/rows.h"
 
 namespace vantorel {
 namespace {
 
-// The recorder's strain rescaled to 0..21 (100 maps to 21); nullopt for NaN, which has no
-// place on the scale. The comparison form sends -0.0 as 0.
+// The recorder's strain rescaled as the daily strain is, capped at the scale's top (where
+// 100 lands); nullopt for NaN, which has no place on the scale. The comparison form sends
+// -0.0 as 0.
 std::optional<double> scaledStrain(double strain) {
   if (std::isnan(strain)) return std::nullopt;
-  const double scaled = strain * 0.21;
-  return scaled > 0.0 ? std::min(scaled, 21.0) : 0.0;
+  constexpr double kTop = 100.0 * kStrainScale;
+  const double scaled = strain * kStrainScale;
+  return scaled > 0.0 ? std::min(scaled, kTop) : 0.0;
 }
 
 // The `sport` cell when it is a text (the empty text included), else "Activity".

@@ -6,9 +6,10 @@
 #include <map>
 
 #include "store/daily.h"
-#include "store/derived.h"
+#include "tests/support/daily_reference.h"
+#include "store/heart_values.h"
 #include "store/rows.h"
-#include "store/sample_scan.h"
+#include "store/daily_heart_values.h"
 #include "tests/store/derived_samples.h"
 #include "tests/store/random_recorder.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,6 @@
-// Schema checks that tell whether the one-pass read of a sample table is exact.
-#include "store/sample_plan.h"
+// Schema checks that tell whether the one-pass read of a sample table is exact, and the
+// spans and the row function of that read.
+#include "store/span_read.h"
 
 #include <algorithm>
 #include <cctype>
@@ -135,6 +136,57 @@ bool hasPlainTsIndex(sqlite3* db, const char* table) {
   const std::map<std::string, IndexShape> shapes = indexShapes(db, table);
   return std::any_of(shapes.begin(), shapes.end(),
                      [](const auto& entry) { return isPlainTsIndex(entry.second); });
+}
+
+namespace {
+
+void noResult(sqlite3_context* context) { sqlite3_result_null(context); }
+
+constexpr int kRowFunctionFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+
+}  // namespace
+
+RowFunction::RowFunction(sqlite3* db, void* read,
+                         void (*step)(sqlite3_context*, int, sqlite3_value**))
+    : db_(db),
+      registered_(sqlite3_create_function_v2(db, kRowFunction, 2, kRowFunctionFlags, read,
+                                             nullptr, step, noResult, nullptr) == SQLITE_OK) {}
+
+RowFunction::~RowFunction() {
+  sqlite3_create_function_v2(db_, kRowFunction, 2, kRowFunctionFlags, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+}
+
+bool noneNeeded(const std::vector<bool>& needed) {
+  return std::find(needed.begin(), needed.end(), true) == needed.end();
+}
+
+const WindowDay& firstNeeded(const std::vector<WindowDay>& window,
+                             const std::vector<bool>& needed) {
+  return window[static_cast<std::size_t>(std::find(needed.begin(), needed.end(), true) -
+                                         needed.begin())];
+}
+
+std::vector<DaySpan> spansToRead(const std::vector<WindowDay>& window,
+                                 const std::vector<bool>& needed, bool perRun) {
+  std::vector<DaySpan> spans;
+  std::size_t i = 0;
+  while (true) {
+    const auto first = static_cast<std::size_t>(
+        std::find(needed.begin() + static_cast<std::ptrdiff_t>(i), needed.end(), true) -
+        needed.begin());
+    if (first == needed.size()) break;
+    auto last = static_cast<std::size_t>(
+        std::find(needed.begin() + static_cast<std::ptrdiff_t>(first), needed.end(), false) -
+        needed.begin());
+    if (!perRun) {
+      last = static_cast<std::size_t>(std::find(needed.rbegin(), needed.rend(), true).base() -
+                                      needed.begin());
+    }
+    spans.emplace_back(window, first, last);
+    i = last;
+  }
+  return spans;
 }
 
 }  // namespace vantorel

@@ -1,5 +1,5 @@
 // Percentile resting heart rate and RMSSD over one day's heart-rate and RR-interval rows.
-#include "store/derived.h"
+#include "store/heart_values.h"
 
 #include <algorithm>
 #include <cmath>

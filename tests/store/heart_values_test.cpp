@@ -1,11 +1,11 @@
 // Resting heart rate and RMSSD from raw samples in real SQLite files.
-#include "store/derived.h"
+#include "store/heart_values.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "store/sample_scan.h"
+#include "store/daily_heart_values.h"
 #include "tests/store/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"

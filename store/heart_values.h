@@ -1,4 +1,4 @@
-// Resting heart rate and heart-rate variability derived from a day's raw samples.
+// The heart values of one day: resting heart rate and heart-rate variability from raw samples.
 #pragma once
 
 #include <sqlite3.h>
@@ -24,8 +24,8 @@ inline constexpr std::int64_t kMaxBeatGapSeconds = 3;
 // Fewest successive differences that give an RMSSD.
 inline constexpr std::size_t kMinRrDifferences = 50;
 
-// Where the resting heart rate stands among `n` samples in ascending bpm order: n * 0.05
-// truncated, clamped to the last. nullopt when n is below 60.
+// Where the resting heart rate stands among `n` samples in ascending bpm order: n times
+// kRestingPercentile, truncated and clamped to the last. nullopt below kMinHrSamples.
 std::optional<std::size_t> restingHrPosition(std::size_t n);
 
 // The RMSSD state over a day's beats, fed in ascending ts order: the reference beat and the
@@ -34,11 +34,11 @@ std::optional<std::size_t> restingHrPosition(std::size_t n);
 class RmssdChain {
  public:
   // One row whose ts and rrMs are both numbers. A ts that is not finite or whose whole
-  // seconds do not fit int64 is passed over; an interval outside 300-2000 ms clears the
-  // reference; otherwise a beat at most 3 whole seconds after the reference adds a
-  // difference, and the beat becomes the reference.
+  // seconds do not fit int64 is passed over; an interval outside [kMinRrMs, kMaxRrMs]
+  // clears the reference; otherwise a beat at most kMaxBeatGapSeconds after the reference
+  // adds a difference, and the beat becomes the reference.
   void add(double ts, double intervalMs);
-  // The RMSSD (ms), or nullopt with fewer than 50 differences.
+  // The RMSSD (ms), or nullopt with fewer than kMinRrDifferences differences.
   std::optional<double> value() const;
 
  private:
@@ -55,9 +55,8 @@ std::string heartRateQuery(std::int64_t start, std::int64_t end);
 std::string rrIntervalQuery(std::int64_t start, std::int64_t end);
 
 // The resting heart rate (bpm) of the heart-rate samples with `start` <= ts < `end`: the
-// sample at position n * 0.05 (truncated, clamped to the last) of the n samples in ascending
-// bpm order. nullopt when there are fewer than 60 samples, when the sample there has no
-// numeric bpm, or when the table cannot be read. Runs one query on `db`; never throws.
+// sample at restingHrPosition among them in ascending bpm order. nullopt when there are too
+// few samples, when the sample there has no numeric bpm, or when the table cannot be read. Runs one query on `db`; never throws.
 std::optional<double> restingHrFromSamples(sqlite3* db, std::int64_t start, std::int64_t end);
 
 // The same derivation over rows already read, which must be in ascending bpm order and
@@ -65,9 +64,8 @@ std::optional<double> restingHrFromSamples(sqlite3* db, std::int64_t start, std:
 std::optional<double> restingHrFromRows(const std::vector<Row>& samples);
 
 // The RMSSD (ms) of the RR intervals with `start` <= ts < `end`, taken in ascending ts
-// order: successive accepted beats at most 3 whole seconds apart form a difference, an
-// interval outside 300-2000 ms breaks the chain, a row without numeric ts and rrMs is
-// passed over. nullopt with fewer than 50 differences or when the table cannot be read.
+// order, through RmssdChain; a row without numeric ts and rrMs is passed over. nullopt
+// when the chain gives none or when the table cannot be read.
 // Runs one query on `db`; never throws.
 std::optional<double> rmssdFromIntervals(sqlite3* db, std::int64_t start, std::int64_t end);
 
