@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "app/one_shot.h"
+#include "app/arguments.h"
 #include "config/build_info.h"
 
 namespace vantorel {
@@ -36,9 +36,9 @@ std::string helpText() {
 }
 
 std::optional<int> runInfoRequest(int argc, const char* const* argv, std::ostream& out) {
-  if (hasArgument(argc, argv, "--version")) {
+  if (hasArgument(argc, argv, flag::kVersion)) {
     out << versionText() << std::flush;
-  } else if (hasArgument(argc, argv, "--help")) {
+  } else if (hasArgument(argc, argv, flag::kHelp)) {
     out << helpText() << std::flush;
   } else {
     return std::nullopt;

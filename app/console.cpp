@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "base/sync_error.h"
 #include "config/environment.h"
 
 namespace vantorel {
@@ -40,6 +41,11 @@ void Console::success(const std::string& text) const {
 
 void Console::failure(const std::string& text) const {
   writeLines(err, errIsJournal ? "<3>" : "", text);
+}
+
+int printSyncFailure(const Console& console, const std::exception& error) {
+  console.failure("Sync failed: " + describeError(error));
+  return 1;
 }
 
 Console standardConsole() {

@@ -1,6 +1,7 @@
 // The program's standard output and error, and the journal priority that each line carries.
 #pragma once
 
+#include <exception>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ struct Console {
   // Writes `text` and a newline to `err` and flushes it.
   void failure(const std::string& text) const;
 };
+
+// The failure of every mode that runs the sync or reads the store: writes "Sync failed: "
+// and the error's description (describeError) to the console's error stream; returns the
+// exit status, 1.
+int printSyncFailure(const Console& console, const std::exception& error);
 
 // std::cout and std::cerr, each marked as the journal when JOURNAL_STREAM names its
 // descriptor (1 or 2).

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/arguments.h"
 #include "app/cli_info.h"
 #include "app/console.h"
 #include "app/one_shot.h"
@@ -26,14 +27,14 @@ int main(int argc, char** argv) {
 
   // Decided before any GUI object exists, so the command-line modes need no display.
   const vantorel::Console console = vantorel::standardConsole();
-  if (vantorel::hasArgument(argc, argv, "--sync-once")) {
+  if (vantorel::hasArgument(argc, argv, vantorel::flag::kSyncOnce)) {
     return vantorel::runOneShot(settings, console);
   }
-  if (vantorel::hasArgument(argc, argv, "--set-token")) {
+  if (vantorel::hasArgument(argc, argv, vantorel::flag::kSetToken)) {
     return vantorel::runSetToken(settings.configFile, defaults.defaultApiUrl, STDIN_FILENO,
                                  console);
   }
-  if (vantorel::hasArgument(argc, argv, "--status")) {
+  if (vantorel::hasArgument(argc, argv, vantorel::flag::kStatus)) {
     return vantorel::runStatus(
         {settings.configFile, defaults.defaultApiUrl,
          vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
          vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
         console.out);
   }
-  if (vantorel::hasArgument(argc, argv, "--print-payload")) {
+  if (vantorel::hasArgument(argc, argv, vantorel::flag::kPrintPayload)) {
     return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
                                      console);
   }

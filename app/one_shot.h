@@ -6,12 +6,8 @@
 
 namespace vantorel {
 
-// True when an element of argv is exactly "--sync-once" (argv[0] included).
-bool hasArgument(int argc, const char* const* argv, const char* argument);
-
 // Runs one sync. Success writes "Synced: daily D, sleep S, workouts W" to the console's
-// output and returns 0; failure writes "Sync failed: " and the description to its error
-// stream and returns 1.
+// output and returns 0; a failure goes to printSyncFailure.
 int runOneShot(const SyncSettings& settings, const Console& console);
 
 }  // namespace vantorel

@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "base/json.h"
-#include "base/sync_error.h"
 
 namespace vantorel {
 
@@ -15,8 +14,7 @@ int runPrintPayload(const StoreOptions& options, const Console& console) {
     console.out << dumpPretty(store.payload()) << "\n" << std::flush;
     return 0;
   } catch (const std::exception& error) {
-    console.failure("Sync failed: " + describeError(error));
-    return 1;
+    return printSyncFailure(console, error);
   }
 }
 

@@ -10,8 +10,7 @@ namespace vantorel {
 
 // Builds the upload document from the store described by `options` and writes it to `out`
 // pretty-printed (keys sorted) with a final newline; returns 0. Needs no token and no
-// network. On failure writes "Sync failed: " and the description to the console's error
-// stream and returns 1.
+// network. A failure goes to printSyncFailure.
 int runPrintPayload(const StoreOptions& options, const Console& console);
 
 }  // namespace vantorel

@@ -1,0 +1,216 @@
+// AppDelegate: launch, menu, status line, web pages, sync runs, the token dialog, quitting.
+#include "menubar/app_delegate.h"
+
+#include <utility>
+
+#include "base/iso_time.h"
+#include "base/sync_error.h"
+#include "base/text.h"
+#include "config/config.h"
+#include "config/pairing.h"
+
+namespace vantorel {
+namespace {
+
+AlertSpec failureAlert(const std::string& description) {
+  return {"Vantorel Helper could not sync", description, AlertStyle::warning, {}, {}};
+}
+
+constexpr const char* kSaveFailed = "Could not save the token";
+
+}  // namespace
+
+AppDelegate::AppDelegate(UiLayer& ui, SyncSettings settings, SyncFunction sync)
+    : ui_(ui), settings_(std::move(settings)), sync_(std::move(sync)) {}
+
+void AppDelegate::launch() {
+  ui_.becomeAccessory();
+  statusItem = &ui_.createStatusItem();
+  statusItem->setImage(menu_text::kProductName);
+  buildMenu();
+  updateStatus(menu_text::kStarting);
+  syncNow(false);
+  // The delegate owns the timers, so a tick can never outlive it. A tick that comes while
+  // an alert is open still starts its run: an automatic run never opens a dialog.
+  timer = ui_.startRepeatingTimer(kSyncInterval, [this] { syncNow(false); });
+  refreshTimer_ = ui_.startRepeatingTimer(kRefreshInterval, [this] { refreshStatus(); });
+}
+
+std::function<void()> AppDelegate::whenNoModal(void (AppDelegate::*action)()) {
+  // A panel that draws the menu itself keeps it usable while an alert is open; the alert is
+  // modal all the same, so the choice is dropped and the alert shown again.
+  return [this, action] {
+    if (ui_.modalOpen()) return ui_.raiseModal();
+    (this->*action)();
+  };
+}
+
+void AppDelegate::buildMenu() {
+  auto menu = ui_.createMenu();
+  menu->addItem({menu_text::kProductName, {}, 0, false});
+  statusLine = &menu->addItem({menu_text::kStarting, {}, 0, false});
+  menu->addSeparator();
+  syncItem = &menu->addItem({"Sync Now", whenNoModal(&AppDelegate::syncNowAction), 's'});
+  menu->addItem({"Open Dashboard", whenNoModal(&AppDelegate::openDashboard), 'd'});
+  menu->addItem({"Connect AI", whenNoModal(&AppDelegate::openConnect)});
+  menu->addSeparator();
+  menu->addItem({"Configure Sync Token\u2026", whenNoModal(&AppDelegate::configureToken)});
+  menu->addItem({"Open Setup Guide", whenNoModal(&AppDelegate::openSetup)});
+  menu->addSeparator();
+  menu->addItem({"Quit Vantorel Helper", whenNoModal(&AppDelegate::quitApp), 'q'});
+  menu->setAboutToShow([this] { refreshStatus(); });
+  statusItem->setMenu(std::move(menu));
+}
+
+void AppDelegate::updateStatus(const std::string& text) {
+  if (!statusLine) return;
+  statusLine->setTitle(text);
+  // The menu entry may be shortened for display; the tool tip has room for the whole text.
+  if (statusItem) statusItem->setToolTip(std::string(menu_text::kProductName) + "\n" + text);
+}
+
+void AppDelegate::refreshStatus() {
+  if (!syncing && lastDaily_) updateStatus(lastSyncStatus(*lastDaily_));
+}
+
+std::string AppDelegate::lastSyncStatus(std::int64_t daily) const {
+  return formattedLastSync() + " \u00b7 +" + std::to_string(daily) + " days";
+}
+
+std::string AppDelegate::formattedLastSync() const {
+  const auto config = readConfig(settings_.configFile);
+  if (!config) return menu_text::kNotSynced;
+  const auto lastSync = config->find("lastSync");
+  if (lastSync == config->end() || !lastSync->is_object()) return menu_text::kNotSynced;
+  const auto at = lastSync->find("at");
+  if (at == lastSync->end() || !at->is_string()) return menu_text::kNotSynced;
+  const auto instant = parseIso(at->get<std::string>());
+  if (!instant) return menu_text::kLastSyncRecorded;
+  return "Last sync " + ui_.relativePhrase(*instant);
+}
+
+std::string AppDelegate::pageUrl(const std::string& path) const {
+  // Always the built-in origin: a configured apiUrl only moves the upload.
+  return settings_.defaultApiUrl + path;
+}
+
+void AppDelegate::openDashboard() { ui_.openUrl(pageUrl("/app")); }
+void AppDelegate::openConnect() { ui_.openUrl(pageUrl("/connect")); }
+void AppDelegate::openSetup() { ui_.openUrl(pageUrl("/onboarding")); }
+
+void AppDelegate::quitApp() { ui_.terminate(); }
+
+void AppDelegate::showRunningInstance() {
+  if (ui_.modalOpen()) return ui_.raiseModal();
+  if (statusItem && statusItem->openMenu()) return;
+  showModal({menu_text::kAlreadyRunning,
+             "Its icon is in the system tray or panel: click it for the menu.",
+             AlertStyle::informational,
+             {},
+             {}});
+}
+
+// The sync runs: the overlap guard, the background run and its two completions.
+
+void AppDelegate::syncNowAction() { syncNow(true); }
+
+void AppDelegate::syncNow(bool manual) {
+  if (syncing) return;  // dropped, not queued: the run under way reports soon enough
+  syncing = true;
+  if (syncItem) syncItem->setEnabled(false);
+  updateStatus(menu_text::kSyncing);
+  ui_.runInBackground([settings = settings_, sync = sync_, manual,
+                       this]() -> std::function<void()> {
+    // Only values are used here; `this` is captured for the main-thread completion alone.
+    try {
+      const SyncResult result = sync(settings);
+      return [this, result] { syncSucceeded(result); };
+    } catch (const std::exception& error) {
+      return
+          [this, description = describeError(error), manual] { syncFailed(description, manual); };
+    } catch (...) {
+      return [this, manual] { syncFailed("An unexpected error stopped the sync.", manual); };
+    }
+  });
+}
+
+void AppDelegate::syncSucceeded(const SyncResult& result) {
+  syncing = false;
+  if (syncItem) syncItem->setEnabled(true);
+  lastError.reset();
+  lastDaily_ = result.daily;
+  if (statusItem) statusItem->setAlertMark(false);
+  updateStatus(lastSyncStatus(result.daily));
+}
+
+void AppDelegate::syncFailed(const std::string& description, bool manual) {
+  syncing = false;
+  if (syncItem) syncItem->setEnabled(true);
+  lastError = description;
+  lastDaily_.reset();
+  if (statusItem) statusItem->setAlertMark(true);
+  updateStatus("Sync failed: " + description);
+  if (!manual) return;
+  if (ui_.modalOpen()) {
+    // This completion runs inside the open alert's event loop: a second alert would stack
+    // on it. The failure is shown as soon as the open one closes.
+    deferredFailure_ = description;
+    return;
+  }
+  showModal(failureAlert(description));
+}
+
+AlertResponse AppDelegate::showModal(const AlertSpec& alert) {
+  AlertResponse response = ui_.runModal(alert);
+  showDeferredFailure();
+  return response;
+}
+
+void AppDelegate::showDeferredFailure() {
+  if (ui_.modalOpen() || !deferredFailure_) return;
+  showModal(failureAlert(*std::exchange(deferredFailure_, std::nullopt)));
+}
+
+// The token dialog: a masked field, the pairing details, then a manual sync.
+void AppDelegate::configureToken() {
+  AlertSpec dialog;
+  dialog.message = "Connect Vantorel Helper";
+  dialog.informativeText = "Paste the Helper sync token from " + pageUrl("/connect") +
+                           ".\nIt only writes your own summaries to your own account.";
+  dialog.buttons = {"Save", "Cancel"};
+  dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026"};
+  const AlertResponse response = showModal(dialog);
+  if (response.button != 0) return;
+
+  const std::string token = trimWhitespaceAndNewlines(response.fieldText);
+  if (token.empty()) return;
+  // A line break or other control character inside would split the upload's header.
+  if (hasControlCharacters(token)) {
+    showModal({kSaveFailed,
+               "The pasted text contains control characters, so it is not a sync token. "
+               "Copy the token again from " +
+                   pageUrl("/connect") + ".",
+               AlertStyle::warning,
+               {},
+               {}});
+    return;
+  }
+  if (storeToken(token)) {
+    syncNow(true);
+  } else {
+    showDeferredFailure();  // one that came in while the save failure was shown
+  }
+}
+
+bool AppDelegate::storeToken(const std::string& token) {
+  try {
+    // Waits while a sync run records lastSync, so neither write undoes the other.
+    storePairedToken(settings_.configFile, token, settings_.defaultApiUrl);
+    return true;
+  } catch (const std::exception& error) {
+    ui_.runModal({kSaveFailed, describeError(error), AlertStyle::warning, {}, {}});
+    return false;
+  }
+}
+
+}  // namespace vantorel
