@@ -46,7 +46,7 @@ std::function<void()> AppDelegate::whenNoModal(void (AppDelegate::*action)()) {
 }
 
 void AppDelegate::buildMenu() {
-  auto menu = ui_.createMenu();
+  Menu* menu = &statusItem->menu();
   menu->addItem({menu_text::kProductName, {}, 0, false});
   statusLine = &menu->addItem({menu_text::kStarting, {}, 0, false});
   menu->addSeparator();
@@ -59,7 +59,7 @@ void AppDelegate::buildMenu() {
   menu->addSeparator();
   menu->addItem({"Quit Vantorel Helper", whenNoModal(&AppDelegate::quitApp), 'q'});
   menu->setAboutToShow([this] { refreshStatus(); });
-  statusItem->setMenu(std::move(menu));
+  statusItem->attachMenu();
 }
 
 void AppDelegate::updateStatus(const std::string& text) {

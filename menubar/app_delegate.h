@@ -48,7 +48,7 @@ class AppDelegate {
   // run at once, a run every 900 seconds and a refresh of the status line every minute.
   void launch();
 
-  // Builds the flat menu and gives it to `statusItem` (which must exist); sets `statusLine`
+  // Fills the menu of `statusItem` (which must exist) and attaches it; sets `statusLine`
   // and `syncItem`. While an alert or the token dialog is open, a choice is dropped (not
   // queued) and the open alert is brought to the front instead.
   void buildMenu();

@@ -57,8 +57,11 @@ class StatusItem {
   virtual void setAlertMark(bool shown) = 0;
   // The text shown when the pointer rests on the item; may hold line breaks.
   virtual void setToolTip(const std::string& text) = 0;
-  // Makes `menu` the item's menu; a click on the item opens it. The item owns it.
-  virtual void setMenu(std::unique_ptr<Menu> menu) = 0;
+  // The item's menu, owned by the item from its creation and empty until filled.
+  virtual Menu& menu() = 0;
+  // Makes the filled menu the one that a click on the item opens. Called once, after the
+  // menu's entries are added.
+  virtual void attachMenu() = 0;
   // Opens the menu next to the item where this app draws it and returns true; returns false,
   // and does nothing, where the panel or the system draws the menu.
   virtual bool openMenu() = 0;
@@ -104,7 +107,6 @@ class UiLayer {
   // No dock/taskbar entry and no application menu of its own.
   virtual void becomeAccessory() = 0;
   virtual StatusItem& createStatusItem() = 0;
-  virtual std::unique_ptr<Menu> createMenu() = 0;
   // Blocks until the alert is dismissed. Other work of the main thread (completions, timer
   // ticks, menu choices that a panel sends) still runs meanwhile.
   virtual AlertResponse runModal(const AlertSpec& alert) = 0;

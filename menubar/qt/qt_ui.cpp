@@ -91,7 +91,7 @@ QtStatusItem::QtStatusItem() {
   // it too; so does the context click where the app draws the menu (Qt would open it at the
   // pointer, over the panel and the icon).
   QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](auto reason) {
-    if (!menu_) return;
+    if (!menuAttached_) return;
     if (reason == QSystemTrayIcon::Trigger ||
         (reason == QSystemTrayIcon::Context && !panelDrawsMenu_)) {
       popUpMenu();
@@ -124,23 +124,23 @@ void QtStatusItem::applyToolTip() {
 #ifndef __APPLE__
   // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text. Which of the
   // two it is shows once the menu is set.
-  if (menu_ && !panelDrawsMenu_) text = plainTextToolTip(text);
+  if (menuAttached_ && !panelDrawsMenu_) text = plainTextToolTip(text);
 #endif
   // The minute's refresh mostly sets the same text; the panel would fetch it again.
   if (text != tray_.toolTip()) tray_.setToolTip(text);
 }
 
-void QtStatusItem::setMenu(std::unique_ptr<Menu> menu) {
-  menu_.reset(static_cast<QtMenu*>(menu.release()));
-  tray_.setContextMenu(&menu_->menu());
+void QtStatusItem::attachMenu() {
+  menuAttached_ = true;
+  tray_.setContextMenu(&menu_.menu());
 #ifndef __APPLE__
   // With a StatusNotifier host, Qt exports the menu over D-Bus (it gets a platform menu) and
   // the panel draws it; with an XEmbed tray it stays the app's own QMenu.
-  panelDrawsMenu_ = menu_->menu().platformMenu() != nullptr;
+  panelDrawsMenu_ = menu_.menu().platformMenu() != nullptr;
   if (panelDrawsMenu_) {
     // The panel handles the keys of its menu and never passes them on: a shown Ctrl+S would
     // do nothing there.
-    menu_->dropKeyEquivalents();
+    menu_.dropKeyEquivalents();
   } else {
     tray_.setContextMenu(nullptr);  // the activation handler opens it beside the icon
   }
@@ -152,14 +152,14 @@ bool QtStatusItem::openMenu() {
 #ifdef __APPLE__
   return false;  // the menu bar opens it; an app cannot
 #else
-  if (!menu_ || panelDrawsMenu_) return false;
+  if (!menuAttached_ || panelDrawsMenu_) return false;
   popUpMenu();
   return true;
 #endif
 }
 
 void QtStatusItem::popUpMenu() {
-  TrayMenu& menu = menu_->menu();
+  TrayMenu& menu = menu_.menu();
   const QPoint pointer = QCursor::pos();
   QRect icon = tray_.geometry();  // empty where the panel draws the icon
   QScreen* screen = QGuiApplication::screenAt(icon.isValid() ? icon.center() : pointer);

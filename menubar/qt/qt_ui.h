@@ -22,18 +22,20 @@ class QtStatusItem : public StatusItem {
   void setImage(const std::string& accessibilityDescription) override;
   void setAlertMark(bool shown) override;
   void setToolTip(const std::string& text) override;
-  void setMenu(std::unique_ptr<Menu> menu) override;
+  Menu& menu() override { return menu_; }
+  void attachMenu() override;
   bool openMenu() override;
   QSystemTrayIcon& trayIcon() { return tray_; }
-  QtMenu* menu() const { return menu_.get(); }
-  // Known once the menu is set.
+  QtMenu& qtMenu() { return menu_; }
+  // Known once the menu is attached.
   bool panelDrawsMenu() const { return panelDrawsMenu_; }
 
  private:
   void applyToolTip();
   void popUpMenu();
 
-  std::unique_ptr<QtMenu> menu_;  // declared first: outlives the icon that shows it
+  QtMenu menu_;  // declared first: outlives the icon that shows it
+  bool menuAttached_ = false;
   QSystemTrayIcon tray_;
   std::string toolTip_;
   bool alertMark_ = false;
@@ -70,7 +72,6 @@ class QtUi : public UiLayer {
  public:
   void becomeAccessory() override;
   StatusItem& createStatusItem() override;
-  std::unique_ptr<Menu> createMenu() override { return std::make_unique<QtMenu>(); }
   AlertResponse runModal(const AlertSpec& alert) override;
   bool modalOpen() const override { return openModals_ > 0; }
   void raiseModal() override;

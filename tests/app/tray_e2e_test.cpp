@@ -57,7 +57,7 @@ std::optional<QRect> menuWindow(const VirtualDisplay& x, pid_t pid) {
 class MenuLayout : public QtUi {
  public:
   StatusItem& createStatusItem() override { return item_; }
-  TrayMenu& menu() { return static_cast<QtMenu*>(item_.menu.get())->menu(); }
+  TrayMenu& menu() { return item_.menu_.menu(); }
 
   // The centre of entry `title` in a menu window at `window`.
   QPoint entryCentre(const std::string& title, const QRect& window) {
@@ -79,9 +79,10 @@ class MenuLayout : public QtUi {
     void setImage(const std::string&) override {}
     void setAlertMark(bool) override {}
     void setToolTip(const std::string&) override {}
-    void setMenu(std::unique_ptr<Menu> m) override { menu = std::move(m); }
+    Menu& menu() override { return menu_; }
+    void attachMenu() override {}
     bool openMenu() override { return false; }
-    std::unique_ptr<Menu> menu;
+    QtMenu menu_;
   } item_;
 };
 

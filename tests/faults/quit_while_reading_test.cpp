@@ -38,7 +38,7 @@ TEST(QuitWhileReading, EndsTheTrayAppAtOnce) {
           const std::string state = delegate.syncing ? "syncing" : "idle";
           (void)!::write(out, state.data(), state.size());
           auto* item = static_cast<QtStatusItem*>(delegate.statusItem);
-          for (QAction* action : item->menu()->menu().actions()) {
+          for (QAction* action : item->qtMenu().menu().actions()) {
             if (action->text() == "Quit Vantorel Helper") action->trigger();  // as a click does
           }
           ::_exit(4);  // Quit did not end the process

@@ -22,10 +22,6 @@ void FakeMenu::addSeparator() {
   items.push_back(std::move(item));
 }
 
-void FakeStatusItem::setMenu(std::unique_ptr<Menu> value) {
-  menu.reset(static_cast<FakeMenu*>(value.release()));
-}
-
 StatusItem& FakeUi::createStatusItem() {
   statusItems.push_back(std::make_unique<FakeStatusItem>());
   return *statusItems.back();
@@ -91,7 +87,7 @@ void FakeUi::fireTimers() {
 }
 
 FakeMenuItem& FakeUi::item(const std::string& title) {
-  for (auto& item : statusItems.at(0)->menu->items) {
+  for (auto& item : statusItems.at(0)->ownMenu.items) {
     if (item->title() == title) return *item;
   }
   ADD_FAILURE() << "no menu entry " << title;
@@ -109,7 +105,7 @@ void FakeUi::openMenu() {
 }
 
 void FakeUi::pressKey(char key) {
-  for (auto& item : statusItems.at(0)->menu->items) {
+  for (auto& item : statusItems.at(0)->ownMenu.items) {
     if (item->keyEquivalent == key && item->enabled && item->action) return item->action();
   }
 }

@@ -35,7 +35,8 @@ struct FakeStatusItem : StatusItem {
   void setImage(const std::string& description) override { imageDescription = description; }
   void setAlertMark(bool shown) override { alertMarks.push_back(shown); }
   void setToolTip(const std::string& text) override { toolTip = text; }
-  void setMenu(std::unique_ptr<Menu> value) override;
+  Menu& menu() override { return ownMenu; }
+  void attachMenu() override { menuAttached = true; }
   bool openMenu() override {
     ++menuOpenings;
     return appDrawsMenu;
@@ -45,7 +46,8 @@ struct FakeStatusItem : StatusItem {
   std::string imageDescription;
   std::vector<bool> alertMarks;  // every change, in order
   std::string toolTip;
-  std::unique_ptr<FakeMenu> menu;
+  FakeMenu ownMenu;
+  bool menuAttached = false;
   bool appDrawsMenu = true;  // false: the panel draws it, as under a StatusNotifier host
   int menuOpenings = 0;
 };
@@ -61,7 +63,6 @@ class FakeUi : public UiLayer {
  public:
   void becomeAccessory() override { accessory = true; }
   StatusItem& createStatusItem() override;
-  std::unique_ptr<Menu> createMenu() override { return std::make_unique<FakeMenu>(); }
   AlertResponse runModal(const AlertSpec& alert) override;
   bool modalOpen() const override { return modalDepth > 0; }
   void raiseModal() override { ++raisedModal; }
@@ -93,7 +94,7 @@ class FakeUi : public UiLayer {
   void pressKey(char key);
   // What opening the menu does before it shows.
   void openMenu();
-  const FakeMenu& menu() const { return *statusItems.at(0)->menu; }
+  const FakeMenu& menu() const { return statusItems.at(0)->ownMenu; }
   FakeStatusItem& statusItem() { return *statusItems.at(0); }
 
   bool accessory = false;

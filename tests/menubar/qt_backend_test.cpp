@@ -161,18 +161,17 @@ TEST(QtMenuPlacement, WithoutAnIconGeometryThePanelStripAtThePointerStandsIn) {
 
 TEST(QtStatusItem, AnAppDrawnMenuOpensOnRequestAndItsToolTipIsEscaped) {
   QtStatusItem item;
-  auto menu = std::make_unique<QtMenu>();
   int openings = 0;
-  menu->addItem({"Sync Now", [] {}, 's'});
-  menu->setAboutToShow([&] { ++openings; });
-  item.setMenu(std::move(menu));
+  item.menu().addItem({"Sync Now", [] {}, 's'});
+  item.menu().setAboutToShow([&] { ++openings; });
+  item.attachMenu();
   EXPECT_FALSE(item.panelDrawsMenu());  // offscreen: no StatusNotifier host exports it
-  EXPECT_FALSE(item.menu()->menu().actions().at(0)->shortcut().isEmpty())
+  EXPECT_FALSE(item.qtMenu().menu().actions().at(0)->shortcut().isEmpty())
       << "the app's own menu keeps Ctrl+S, which works there";
   EXPECT_TRUE(item.openMenu());
   EXPECT_EQ(openings, 1);
-  EXPECT_TRUE(item.menu()->menu().isVisible());
-  item.menu()->menu().hide();
+  EXPECT_TRUE(item.qtMenu().menu().isVisible());
+  item.qtMenu().menu().hide();
 
   item.setToolTip("Vantorel Helper\nSync failed: <b>down</b>");
   QTextDocument shown;
