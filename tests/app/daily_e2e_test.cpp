@@ -5,7 +5,7 @@
 
 #include "config/config.h"
 #include "store/day_calendar.h"
-#include "tests/store/derived_samples.h"
+#include "tests/support/derived_samples.h"
 #include "tests/support/run_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -15,7 +15,7 @@
 #include "config/config_test_hook.h"
 #include "config/pairing.h"
 #include "menubar/app_delegate.h"
-#include "tests/menubar/fake_ui.h"
+#include "tests/support/fake_ui.h"
 #include "tests/support/run_process.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/test_server.h"

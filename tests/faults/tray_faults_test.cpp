@@ -6,7 +6,7 @@
 
 #include "config/config.h"
 #include "menubar/app_delegate.h"
-#include "tests/menubar/fake_ui.h"
+#include "tests/support/fake_ui.h"
 #include "tests/support/mount_namespace.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/temp_dir.h"

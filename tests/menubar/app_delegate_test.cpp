@@ -7,7 +7,7 @@
 #include "base/iso_time.h"
 #include "base/sync_error.h"
 #include "tests/menubar/delegate_fixture.h"
-#include "tests/menubar/fake_ui.h"
+#include "tests/support/fake_ui.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {

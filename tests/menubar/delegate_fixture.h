@@ -9,7 +9,7 @@
 #include "config/config.h"
 #include "menubar/app_delegate.h"
 #include "base/sync_error.h"
-#include "tests/menubar/fake_ui.h"
+#include "tests/support/fake_ui.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {

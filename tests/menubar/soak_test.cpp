@@ -5,7 +5,7 @@
 
 #include "config/config.h"
 #include "menubar/app_delegate.h"
-#include "tests/menubar/fake_ui.h"
+#include "tests/support/fake_ui.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

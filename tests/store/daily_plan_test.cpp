@@ -10,8 +10,8 @@
 #include "store/heart_values.h"
 #include "store/rows.h"
 #include "store/daily_heart_values.h"
-#include "tests/store/derived_samples.h"
-#include "tests/store/random_recorder.h"
+#include "tests/support/derived_samples.h"
+#include "tests/support/random_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {

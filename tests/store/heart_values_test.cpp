@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "store/daily_heart_values.h"
-#include "tests/store/derived_samples.h"
+#include "tests/support/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 

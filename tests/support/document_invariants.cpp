@@ -2,75 +2,34 @@
 #include "tests/support/document_invariants.h"
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "base/json.h"
+#include "tools/ingest_server/upload_schema.h"
 
 namespace vantorel::test {
 namespace {
 
 using Json = nlohmann::json;
 
-enum class Kind { Text, Integer, IntegerOrNull, Double, DoubleOrNull, Null };
-
-using KeySet = std::map<std::string, Kind>;
-
-const KeySet& dailyKeys() {
-  static const KeySet keys = {
-      {"day", Kind::Text},
-      {"recovery", Kind::DoubleOrNull},
-      {"sleepTotalMin", Kind::DoubleOrNull},
-      {"sleepNeedMin", Kind::Null},
-      {"sleepEfficiency", Kind::DoubleOrNull},
-      {"hrv", Kind::DoubleOrNull},
-      {"rhr", Kind::DoubleOrNull},
-      {"respRate", Kind::DoubleOrNull},
-      {"spo2", Kind::DoubleOrNull},
-      {"skinTemp", Kind::DoubleOrNull},
-      {"strain", Kind::DoubleOrNull},
-      {"stress", Kind::Null},
-      {"resilience", Kind::Null},
-      {"steps", Kind::IntegerOrNull},
-      {"activeKcal", Kind::IntegerOrNull},
-  };
-  return keys;
-}
-
-const KeySet& sleepKeys() {
-  static const KeySet keys = {
-      {"id", Kind::Text},          {"night", Kind::Text},        {"start", Kind::Text},
-      {"end", Kind::Text},         {"totalMin", Kind::Integer},  {"efficiency", Kind::Integer},
-      {"deepMin", Kind::Integer},  {"remMin", Kind::Integer},    {"lightMin", Kind::Integer},
-      {"awakeMin", Kind::Integer}, {"rhr", Kind::IntegerOrNull}, {"hrv", Kind::IntegerOrNull},
-  };
-  return keys;
-}
-
-const KeySet& workoutKeys() {
-  static const KeySet keys = {
-      {"id", Kind::Text},       {"sport", Kind::Text},    {"start", Kind::Text},
-      {"end", Kind::Text},      {"strain", Kind::Double}, {"avgHr", Kind::Integer},
-      {"maxHr", Kind::Integer}, {"kcal", Kind::Integer},  {"distanceM", Kind::IntegerOrNull},
-  };
-  return keys;
-}
+using upload_schema::Kind;
+using upload_schema::Layout;
 
 bool isInteger(const Json& v) { return v.is_number_integer(); }
 
 bool hasKind(const Json& v, Kind kind) {
   switch (kind) {
-    case Kind::Text:
+    case Kind::kString:
       return v.is_string();
-    case Kind::Integer:
+    case Kind::kInteger:
       return isInteger(v);
-    case Kind::IntegerOrNull:
+    case Kind::kIntegerOrNull:
       return isInteger(v) || v.is_null();
-    case Kind::Double:
+    case Kind::kDouble:
       return v.is_number_float();
-    case Kind::DoubleOrNull:
+    case Kind::kDoubleOrNull:
       return v.is_number_float() || v.is_null();
-    case Kind::Null:
+    case Kind::kNull:
       return v.is_null();
   }
   return false;
@@ -90,7 +49,7 @@ std::string firstNonFinite(const Json& root) {
   return {};
 }
 
-std::string recordViolation(const Json& record, const KeySet& keys, const std::string& where) {
+std::string recordViolation(const Json& record, const Layout& keys, const std::string& where) {
   if (!record.is_object()) return where + " is not an object";
   if (record.size() != keys.size()) {
     return where + " has " + std::to_string(record.size()) + " keys, not " +
@@ -98,8 +57,10 @@ std::string recordViolation(const Json& record, const KeySet& keys, const std::s
   }
   for (const auto& [key, kind] : keys) {
     auto it = record.find(key);
-    if (it == record.end()) return where + " lacks " + key + ": " + record.dump();
-    if (!hasKind(*it, kind)) return where + "." + key + " has the wrong kind: " + it->dump();
+    if (it == record.end()) return where + " lacks " + std::string(key) + ": " + record.dump();
+    if (!hasKind(*it, kind)) {
+      return where + "." + std::string(key) + " has the wrong kind: " + it->dump();
+    }
   }
   return {};
 }
@@ -112,8 +73,9 @@ std::string documentViolation(const Json& document) {
   if (!document.contains("timezone") || !document["timezone"].is_string()) {
     return "timezone is missing or not a text";
   }
-  const std::pair<const char*, const KeySet*> sections[] = {
-      {"daily", &dailyKeys()}, {"sleep", &sleepKeys()}, {"workouts", &workoutKeys()}};
+  const std::pair<const char*, const Layout*> sections[] = {{"daily", &upload_schema::dailyLayout()},
+                                                           {"sleep", &upload_schema::sleepLayout()},
+                                                           {"workouts", &upload_schema::workoutLayout()}};
   for (const auto& [name, keys] : sections) {
     auto it = document.find(name);
     if (it == document.end() || !it->is_array()) return std::string(name) + " is not an array";

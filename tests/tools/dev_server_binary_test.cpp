@@ -5,7 +5,7 @@
 
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/tools/background_process.h"
+#include "tests/support/background_process.h"
 #include "tools/ingest_server/arguments.h"
 
 namespace vantorel::devserver {

@@ -6,59 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "tools/ingest_server/upload_schema.h"
+
 namespace vantorel::devserver {
 namespace {
 
 using nlohmann::json;
 
-enum class Kind { kString, kDouble, kInteger, kNull, kDoubleOrNull, kIntegerOrNull };
-
-struct Field {
-  const char* key;
-  Kind kind;
-};
-
-using Layout = std::vector<Field>;
-
-const Layout& dailyLayout() {
-  static const Layout layout = {
-      {"day", Kind::kString},
-      {"recovery", Kind::kDoubleOrNull},
-      {"sleepTotalMin", Kind::kDoubleOrNull},
-      {"sleepNeedMin", Kind::kNull},
-      {"sleepEfficiency", Kind::kDoubleOrNull},
-      {"hrv", Kind::kDoubleOrNull},
-      {"rhr", Kind::kDoubleOrNull},
-      {"respRate", Kind::kDoubleOrNull},
-      {"spo2", Kind::kDoubleOrNull},
-      {"skinTemp", Kind::kDoubleOrNull},
-      {"strain", Kind::kDoubleOrNull},
-      {"stress", Kind::kNull},
-      {"resilience", Kind::kNull},
-      {"steps", Kind::kIntegerOrNull},
-      {"activeKcal", Kind::kIntegerOrNull},
-  };
-  return layout;
-}
-
-const Layout& sleepLayout() {
-  static const Layout layout = {
-      {"id", Kind::kString},        {"night", Kind::kString},      {"start", Kind::kString},
-      {"end", Kind::kString},       {"totalMin", Kind::kInteger},  {"efficiency", Kind::kInteger},
-      {"deepMin", Kind::kInteger},  {"remMin", Kind::kInteger},    {"lightMin", Kind::kInteger},
-      {"awakeMin", Kind::kInteger}, {"rhr", Kind::kIntegerOrNull}, {"hrv", Kind::kIntegerOrNull},
-  };
-  return layout;
-}
-
-const Layout& workoutLayout() {
-  static const Layout layout = {
-      {"id", Kind::kString},     {"sport", Kind::kString},  {"start", Kind::kString},
-      {"end", Kind::kString},    {"strain", Kind::kDouble}, {"avgHr", Kind::kInteger},
-      {"maxHr", Kind::kInteger}, {"kcal", Kind::kInteger},  {"distanceM", Kind::kIntegerOrNull},
-  };
-  return layout;
-}
+using upload_schema::Field;
+using upload_schema::Kind;
+using upload_schema::Layout;
+using upload_schema::dailyLayout;
+using upload_schema::sleepLayout;
+using upload_schema::workoutLayout;
 
 // The JSON type of `value` in the words of the messages; integers and doubles apart.
 std::string typeWord(const json& value) {

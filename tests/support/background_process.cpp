@@ -1,5 +1,5 @@
 // fork/exec with a pipe on standard output and (on Linux) a parent-death signal.
-#include "tests/tools/background_process.h"
+#include "tests/support/background_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

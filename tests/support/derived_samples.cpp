@@ -1,5 +1,5 @@
 // SQL builders for heart-rate and RR-interval fixtures.
-#include "tests/store/derived_samples.h"
+#include "tests/support/derived_samples.h"
 
 #include <sstream>
 

@@ -1,5 +1,5 @@
 // The recording fake of the tray app's user-interface layer.
-#include "tests/menubar/fake_ui.h"
+#include "tests/support/fake_ui.h"
 
 #include <gtest/gtest.h>
 

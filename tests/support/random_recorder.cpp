@@ -1,12 +1,12 @@
 // Seeded recorder databases with mixed cell kinds.
-#include "tests/store/random_recorder.h"
+#include "tests/support/random_recorder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
 
-#include "tests/store/derived_samples.h"
+#include "tests/support/derived_samples.h"
 
 namespace vantorel::test {
 namespace {
