@@ -3,53 +3,32 @@
 
 #include <unicode/timezone.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
 #include "store/day_calendar.h"
 #include "store/posix_zone.h"
+#include "tests/support/scoped_env.h"
 
 namespace vantorel {
 namespace {
 
-// TZ as `rule` for the C library while it lives; no zone file has such a name.
-class CLibraryZone {
- public:
-  explicit CLibraryZone(const std::string& rule) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", rule.c_str(), 1);
-    ::tzset();
-  }
-  ~CLibraryZone() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  CLibraryZone(const CLibraryZone&) = delete;
-  CLibraryZone& operator=(const CLibraryZone&) = delete;
+// The local time of `t` as the C library gives it for the TZ currently set.
+std::tm cLocalTime(std::int64_t t) {
+  const std::time_t at = t;
+  std::tm local{};
+  ::localtime_r(&at, &local);
+  return local;
+}
 
-  static long offset(std::int64_t t) {
-    const std::time_t at = t;
-    std::tm local{};
-    ::localtime_r(&at, &local);
-    return local.tm_gmtoff;
-  }
-  static std::string dateText(std::int64_t t) {
-    const std::time_t at = t;
-    std::tm local{};
-    ::localtime_r(&at, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
-  }
+long cOffset(std::int64_t t) { return cLocalTime(t).tm_gmtoff; }
 
- private:
-  std::optional<std::string> old_;
-};
+std::string cDateText(std::int64_t t) {
+  const std::tm local = cLocalTime(t);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
 
 long icuOffset(const icu::TimeZone& zone, std::int64_t t) {
   UErrorCode status = U_ZERO_ERROR;
@@ -80,11 +59,11 @@ TEST(PosixZone, OffsetsAgreeWithTheCLibraryToTheSecond) {
   for (const char* rule : rules) {
     const auto zone = createPosixZone(rule, rule);
     ASSERT_NE(zone, nullptr) << rule;
-    const CLibraryZone libc(rule);
-    long previous = CLibraryZone::offset(kFrom);
+    const test::ScopedEnv tz("TZ", rule);  // no zone file has such a name
+    long previous = cOffset(kFrom);
     int mismatches = 0;
     for (std::int64_t t = kFrom; t < kTo && mismatches < 3; t += 900) {
-      const long expected = CLibraryZone::offset(t);
+      const long expected = cOffset(t);
       if (icuOffset(*zone, t) != expected) {
         ADD_FAILURE() << rule << " at " << t << ": " << icuOffset(*zone, t) << " vs " << expected;
         ++mismatches;
@@ -94,7 +73,7 @@ TEST(PosixZone, OffsetsAgreeWithTheCLibraryToTheSecond) {
       std::int64_t before = t - 900, after = t;
       while (after - before > 1) {
         const std::int64_t middle = before + (after - before) / 2;
-        (CLibraryZone::offset(middle) == previous ? before : after) = middle;
+        (cOffset(middle) == previous ? before : after) = middle;
       }
       EXPECT_EQ(icuOffset(*zone, before), previous) << rule << " just before " << after;
       EXPECT_EQ(icuOffset(*zone, after), expected) << rule << " at the change " << after;
@@ -108,13 +87,13 @@ TEST(PosixZone, DaysStartAtTheCLibrarysMidnight) {
   // moves the hour of the change; the days it cuts are the same.
   for (const char* rule : {"CET-1CEST", "EST5EDT,M3.2.0,M11.1.0", "AEST-10AEDT,M10.1.0,M4.1.0/3",
                            "<-04>4<-03>,M9.1.6/24,M4.1.6/24"}) {
-    const CLibraryZone libc(rule);
+    const test::ScopedEnv tz("TZ", rule);  // no zone file has such a name
     const DayCalendar calendar(rule);
     for (double now = 1704067200; now < 1830297600; now += 13 * 86400 + 3600) {
       for (const WindowDay& day : calendar.window(now)) {
-        EXPECT_EQ(CLibraryZone::dateText(day.start), day.day) << rule;
-        EXPECT_NE(CLibraryZone::dateText(day.start - 1), day.day) << rule;
-        EXPECT_NE(CLibraryZone::dateText(day.end), day.day) << rule;
+        EXPECT_EQ(cDateText(day.start), day.day) << rule;
+        EXPECT_NE(cDateText(day.start - 1), day.day) << rule;
+        EXPECT_NE(cDateText(day.end), day.day) << rule;
       }
     }
   }

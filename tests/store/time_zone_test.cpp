@@ -3,13 +3,12 @@
 
 #include <unicode/timezone.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <optional>
 
 #include "store/day_calendar.h"
 #include "store/time_zone.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {
@@ -18,29 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kZoneinfo = "/usr/share/zoneinfo";
-
-// Runs with TZ set to `value` (unset for nullopt), for the C library as well, until destroyed.
-class ScopedTz {
- public:
-  explicit ScopedTz(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    set(value);
-  }
-  ~ScopedTz() { set(old_); }
-  ScopedTz(const ScopedTz&) = delete;
-  ScopedTz& operator=(const ScopedTz&) = delete;
-
- private:
-  static void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv("TZ", value->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  std::optional<std::string> old_;
-};
 
 // Instants whose windows hold a change of daylight time in the north or the south.
 constexpr double kNows[] = {
@@ -112,7 +88,7 @@ TEST_F(TimeZone, EachFormOfTzNamesTheZoneThatTheSystemMeans) {
       {"No/Such_Zone", "UTC", "UTC"},
   };
   for (const auto& c : cases) {
-    const ScopedTz tz(c.tz);
+    const test::ScopedEnv tz("TZ", c.tz);
     const std::string id = currentTimezoneId();
     EXPECT_EQ(id, c.id) << "TZ=" << c.tz;
     expectSameDays(id, c.sameDaysAs, "TZ=" + c.tz);
@@ -122,11 +98,11 @@ TEST_F(TimeZone, EachFormOfTzNamesTheZoneThatTheSystemMeans) {
 TEST_F(TimeZone, UnsetTzAndTheLocaltimePathNameTheSameKnownZone) {
   std::string unset, path;
   {
-    const ScopedTz tz(std::nullopt);
+    const test::ScopedEnv tz("TZ", std::nullopt);
     unset = currentTimezoneId();
   }
   {
-    const ScopedTz tz(":/etc/localtime");
+    const test::ScopedEnv tz("TZ", ":/etc/localtime");
     path = currentTimezoneId();
   }
   EXPECT_EQ(path, unset);
@@ -169,7 +145,7 @@ TEST_F(TimeZone, ZoneFileThatIcuMayNotKnowKeepsItsNameAndItsRule) {
   // Added to the zone database in 2022; older ICU data lacks it. It keeps US rules at UTC-7.
   const char* name = "America/Ciudad_Juarez";
   if (!fs::exists(kZoneinfo / name)) GTEST_SKIP() << "zoneinfo predates " << name;
-  const ScopedTz tz(name);
+  const test::ScopedEnv tz("TZ", name);
   EXPECT_EQ(currentTimezoneId(), name);
   expectSameDays(name, "America/Denver", name);
 }
