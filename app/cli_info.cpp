@@ -11,7 +11,8 @@ namespace vantorel {
 std::string versionText() { return std::string("vantorel-helper ") + build::kAppVersion + "\n"; }
 
 std::string helpText() {
-  return "Usage: vantorel-helper [--sync-once | --print-payload | --version | --help]\n"
+  return "Usage: vantorel-helper [--sync-once | --set-token | --status | --print-payload |\n"
+         "                       --version | --help]\n"
          "\n"
          "Uploads daily, sleep and workout summaries of the last 14 days from the\n"
          "recorder app's local database to the Vantorel service.\n"
@@ -21,6 +22,10 @@ std::string helpText() {
          "\n"
          "  --sync-once      sync once; print \"Synced: daily D, sleep S, workouts W\" and\n"
          "                   exit 0, or \"Sync failed: REASON\" on standard error and exit 1\n"
+         "  --set-token      read the sync token from the first line of standard input\n"
+         "                   (hidden when typed at a terminal), store it, and exit\n"
+         "  --status         show whether a token is set, the API URL, the database, the\n"
+         "                   last sync and the tray app; exit 1 when a sync could not start\n"
          "  --print-payload  print the document a sync would upload now, and exit\n"
          "  --version        print the version and exit\n"
          "  --help           print this help and exit\n"

@@ -1,14 +1,19 @@
 // Process entry: the program-wide defaults, then one-shot mode or the tray app.
 #include <curl/curl.h>
+#include <unistd.h>
 
-#include <iostream>
+#include <ctime>
 
 #include "app/cli_info.h"
+#include "app/console.h"
 #include "app/one_shot.h"
 #include "app/print_payload.h"
+#include "app/set_token.h"
+#include "app/status_report.h"
 #include "app/tray_app.h"
 #include "config/defaults.h"
 #include "config/system.h"
+#include "menubar/instance_lock.h"
 
 int main(int argc, char** argv) {
   // Before any thread exists: libcurl's global state is not thread-safe to set up.
@@ -19,14 +24,27 @@ int main(int argc, char** argv) {
   const auto settings =
       vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
 
-  // Decided before any GUI object exists, so one-shot mode needs no display.
+  // Decided before any GUI object exists, so the command-line modes need no display.
+  const vantorel::Console console = vantorel::standardConsole();
   if (vantorel::hasArgument(argc, argv, "--sync-once")) {
-    return vantorel::runOneShot(settings, std::cout, std::cerr);
+    return vantorel::runOneShot(settings, console);
+  }
+  if (vantorel::hasArgument(argc, argv, "--set-token")) {
+    return vantorel::runSetToken(settings.configFile, defaults.defaultApiUrl, STDIN_FILENO,
+                                 console);
+  }
+  if (vantorel::hasArgument(argc, argv, "--status")) {
+    return vantorel::runStatus(
+        {settings.configFile, defaults.defaultApiUrl,
+         vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
+         vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
+         vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
+        console.out);
   }
   if (vantorel::hasArgument(argc, argv, "--print-payload")) {
     return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
-                                     std::cout, std::cerr);
+                                     console);
   }
-  if (const auto status = vantorel::runInfoRequest(argc, argv, std::cout)) return *status;
+  if (const auto status = vantorel::runInfoRequest(argc, argv, console.out)) return *status;
   return vantorel::runTrayApp(argc, argv, settings);
 }

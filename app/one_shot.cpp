@@ -2,7 +2,7 @@
 #include "app/one_shot.h"
 
 #include <cstring>
-#include <ostream>
+#include <string>
 
 #include "sync/sync_error.h"
 
@@ -15,15 +15,14 @@ bool hasArgument(int argc, const char* const* argv, const char* argument) {
   return false;
 }
 
-int runOneShot(const SyncSettings& settings, std::ostream& out, std::ostream& err) {
+int runOneShot(const SyncSettings& settings, const Console& console) {
   try {
     const SyncResult result = performSync(settings);
-    out << "Synced: daily " << result.daily << ", sleep " << result.sleep << ", workouts "
-        << result.workouts << "\n"
-        << std::flush;
+    console.success("Synced: daily " + std::to_string(result.daily) + ", sleep " +
+                    std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts));
     return 0;
   } catch (const std::exception& error) {
-    err << "Sync failed: " << describeError(error) << "\n" << std::flush;
+    console.failure("Sync failed: " + describeError(error));
     return 1;
   }
 }

@@ -8,13 +8,14 @@
 
 namespace vantorel {
 
-int runPrintPayload(const StoreOptions& options, std::ostream& out, std::ostream& err) {
+int runPrintPayload(const StoreOptions& options, const Console& console) {
   try {
     const LocalStore store(options);
-    out << dumpPretty(store.payload()) << "\n" << std::flush;
+    // The document is data, not a log line: it never carries a priority prefix.
+    console.out << dumpPretty(store.payload()) << "\n" << std::flush;
     return 0;
   } catch (const std::exception& error) {
-    err << "Sync failed: " << describeError(error) << "\n" << std::flush;
+    console.failure("Sync failed: " + describeError(error));
     return 1;
   }
 }

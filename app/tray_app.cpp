@@ -6,8 +6,9 @@
 #include <QApplication>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
-#include "config/system.h"
+#include "app/graphical_session.h"
 #include "menubar/app_delegate.h"
 #include "menubar/instance_lock.h"
 #include "menubar/qt/qt_ui.h"
@@ -16,16 +17,10 @@
 namespace vantorel {
 namespace {
 
-bool hasGraphicalSession() {
-  // An explicit platform choice is Qt's business; otherwise Qt needs X11 or Wayland.
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    if (!environmentValue(name).value_or("").empty()) return true;
-  }
-#ifdef __APPLE__
-  return true;
-#else
-  return false;
-#endif
+// How the user runs this same program for one sync: its own path, as it was started.
+std::string syncOnceCommand(int argc, char** argv) {
+  const std::string program = argc > 0 && argv[0] && *argv[0] ? argv[0] : "vantorel-helper";
+  return program + " --sync-once";
 }
 
 }  // namespace
@@ -45,16 +40,24 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
                  "--sync-once\n";
     return 1;
   }
-  if (!hasGraphicalSession()) {
-    std::cerr << noTrayMessage(
-        "there is no graphical session (DISPLAY and WAYLAND_DISPLAY "
-        "are not set).");
+  if (!lock->held()) {
+    std::cerr << "Vantorel Helper starts without its single-instance lock: "
+              << lock->unlockedReason()
+              << ".\nThe file system of the configuration directory has no file locks; "
+                 "start only one tray app at a time.\n";
+  }
+  if (const auto missing = missingGraphicalSession()) {
+    // Qt would abort with a platform-plugin error of its own; say what is wrong instead.
+    std::cerr << "Vantorel Helper cannot start its tray app: there is no graphical session ("
+              << *missing << ").\nWithout a desktop (for example over SSH), sync from the "
+              << "command line or a timer with:\n  " << syncOnceCommand(argc, argv) << "\n";
     return 1;
   }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("vantorel-helper"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vantorel Helper"));
+  QApplication::setDesktopFileName(QStringLiteral("vantorel-helper"));
   QApplication::setQuitOnLastWindowClosed(false);
   if (!waitForTray(options.trayWait)) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.trayWait);

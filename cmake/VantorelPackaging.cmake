@@ -1,12 +1,11 @@
-# Installation, desktop integration, the Debian package (CPack) and the macOS bundle.
+# Installation, desktop integration and the macOS bundle. The Debian package is built by
+# debhelper from packaging/debian, which installs through these rules.
 # Everything the helper installs belongs to the component "helper"; nothing else is installed
 # or packaged (tests, tools and benchmarks have no install rules).
 include(GNUInstallDirs)
 
 set(VANTOREL_SYSTEMD_USER_UNIT_DIR "lib/systemd/user" CACHE STRING
     "Where the systemd user units go, relative to the install prefix")
-set(VANTOREL_PACKAGE_MAINTAINER "Vantorel Helper maintainers <helper@vantorel.example>"
-    CACHE STRING "The Maintainer field of the Debian package")
 
 set(_vantorel_packaging_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 # The absolute paths that installed files name (the unit's ExecStart, the man page).
@@ -20,15 +19,8 @@ else()
 endif()
 
 if(APPLE)
-  # An accessory app: Info.plist sets LSUIElement, so there is no Dock icon.
-  set(VANTOREL_BUNDLE_ID "com.vantorel.helper" CACHE STRING "The helper's bundle identifier")
-  set_target_properties(vantorel-helper PROPERTIES
-    MACOSX_BUNDLE TRUE
-    MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_SOURCE_DIR}/packaging/macos/Info.plist.in
-    MACOSX_BUNDLE_GUI_IDENTIFIER ${VANTOREL_BUNDLE_ID}
-    MACOSX_BUNDLE_BUNDLE_NAME "Vantorel Helper"
-    MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
-    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
+  # The bundle, with everything it holds; nothing else is installed on Apple.
+  include(cmake/VantorelBundle.cmake)
 endif()
 
 install(TARGETS vantorel-helper
@@ -45,8 +37,10 @@ add_custom_command(
   DEPENDS ${_vantorel_packaging_out}/vantorel-helper.1
   COMMENT "Compressing the man page")
 add_custom_target(vantorel_man_page ALL DEPENDS ${_vantorel_packaging_out}/vantorel-helper.1.gz)
-install(FILES ${_vantorel_packaging_out}/vantorel-helper.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT helper)
+if(NOT APPLE)
+  install(FILES ${_vantorel_packaging_out}/vantorel-helper.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT helper)
+endif()
 
 if(UNIX AND NOT APPLE)
   install(FILES packaging/icons/vantorel-helper.svg
@@ -64,25 +58,22 @@ if(UNIX AND NOT APPLE)
     DESTINATION ${VANTOREL_SYSTEMD_USER_UNIT_DIR} COMPONENT helper)
 endif()
 
-# The Debian package: `cpack -G DEB` in the build directory. It installs under the
-# configured prefix, so configure with -DCMAKE_INSTALL_PREFIX=/usr for a package.
+# CPack's common fields, for the packages that CPack still makes (the macOS bundle).
 set(CPACK_PACKAGE_NAME vantorel-helper)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Vantorel")
-set(CPACK_PACKAGE_CONTACT ${VANTOREL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Uploads wearable health summaries to the Vantorel service")
-set(CPACK_PACKAGE_DESCRIPTION "\
-Reads the recorder app's local health database read only, condenses the last 14 days
-into daily, sleep and workout summaries and uploads them with the user's sync token.
-Runs as a tray app or, through a systemd user timer, as a periodic one-shot sync.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_CURRENT_BINARY_DIR};${PROJECT_NAME};helper;/")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VANTOREL_WEB_ORIGIN})
-# Depends is computed from the binary's shared libraries (dpkg-shlibdeps), so it names
-# runtime libraries only.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(APPLE)
+  # A disk image with the bundle at its top and a link to /Applications to drag it onto:
+  # `cpack -G DragNDrop`. Unsigned: README.md gives the signing and notarisation steps.
+  set(CPACK_GENERATOR DragNDrop)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /)
+  set(CPACK_DMG_VOLUME_NAME ${VANTOREL_BUNDLE_NAME})
+  set(CPACK_PACKAGE_FILE_NAME "Vantorel-Helper-${PROJECT_VERSION}")
+  # macdeployqt has stripped what it copied; stripping again would change signed files.
+  set(CPACK_STRIP_FILES OFF)
+endif()
 include(CPack)

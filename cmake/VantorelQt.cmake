@@ -1,5 +1,10 @@
 # The tray app's Qt 6 Widgets backend (vantorel_qt) and its icons, rendered from SVG.
-find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets DBus)
+if(APPLE)
+  # No D-Bus on macOS: the menu bar is the tray.
+  find_package(Qt6 ${VANTOREL_QT_MIN_APPLE} REQUIRED COMPONENTS Widgets)
+else()
+  find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets DBus)
+endif()
 find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
 
 # PNGs of one icon variant at the tray sizes and their @2x doubles, into `out_var`.
@@ -37,14 +42,16 @@ add_library(vantorel_qt STATIC
   menubar/qt/qt_ui.cpp
   menubar/qt/tray_wait.cpp
 )
-target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets Qt6::DBus)
+target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets)
+# The platform's files: accessory policy and activation, and tray detection.
 if(APPLE)
   enable_language(OBJCXX)
-  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_mac.mm)
+  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp)
   target_link_libraries(vantorel_qt PRIVATE "-framework AppKit")
 else()
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-  target_link_libraries(vantorel_qt PRIVATE PkgConfig::XCB)
+  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp)
+  target_link_libraries(vantorel_qt PRIVATE Qt6::DBus PkgConfig::XCB)
 endif()
 qt_add_resources(vantorel_qt vantorel_icons
   PREFIX /vantorel/icons

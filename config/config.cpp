@@ -1,23 +1,36 @@
-// Reading and atomically replacing config.json.
+// Reading config.json, and replacing it atomically under the writers' lock.
 #include "config/config.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 #include <system_error>
+#include <thread>
 
+#include "config/config_test_hook.h"
+#include "config/file_sync.h"
 #include "config/json_util.h"
 
 namespace vantorel {
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
-  throw std::system_error(errno, std::generic_category(), what + " " + path.string());
+using for_testing::ConfigWriteStage;
+
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& path,
+                       int error = errno) {
+  throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
 
 // Owns a file descriptor.
@@ -41,6 +54,25 @@ class FileDescriptor {
   int fd_;
 };
 
+std::mutex& hookMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::function<void(ConfigWriteStage)>& hookSlot() {  // guarded by hookMutex()
+  static std::function<void(ConfigWriteStage)> hook;
+  return hook;
+}
+
+void reachStage(ConfigWriteStage stage) {
+  std::function<void(ConfigWriteStage)> hook;
+  {
+    std::lock_guard lock(hookMutex());
+    hook = hookSlot();
+  }
+  if (hook) hook(stage);
+}
+
 // Creates `dir` and its missing parents, asking 0700 for each one created.
 void makeDirectories(const std::filesystem::path& dir) {
   std::filesystem::path partial;
@@ -62,6 +94,20 @@ void writeAll(int fd, const std::string& text, const std::filesystem::path& path
   }
 }
 
+// Up to `limit` bytes of `fd`; nullopt on a read error.
+std::optional<std::string> readAtMost(int fd, std::size_t limit) {
+  std::string text;
+  char buffer[16384];
+  while (text.size() < limit) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
 // Removes a temporary file that did not make it into place.
 struct TempFileGuard {
   std::string path;
@@ -71,11 +117,193 @@ struct TempFileGuard {
   }
 };
 
-// Writers in one process take turns, so a token save and a lastSync write never
-// interleave their renames.
-std::mutex& writeMutex() {
-  static std::mutex m;
-  return m;
+// Holds back, on this thread, the signals that end a process by default, for as long as a
+// temporary copy of the token exists: one that arrives meanwhile is delivered when this
+// ends, after the rename or the removal. Blocking is local and undone on every path, where
+// a handler would take the signals over for the whole process. What still gets through (a
+// signal taken by another thread, SIGKILL) is cleaned up by the next write.
+class TerminatingSignalsHeld {
+ public:
+  TerminatingSignalsHeld() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT}) sigaddset(&signals, signal);
+    held_ = ::pthread_sigmask(SIG_BLOCK, &signals, &previous_) == 0;
+  }
+  TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
+  TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
+  ~TerminatingSignalsHeld() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+
+ private:
+  sigset_t previous_{};
+  bool held_ = false;
+};
+
+std::string describeWait(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+  return std::to_string(wait.count()) + " ms";
+}
+
+[[noreturn]] void lockNotHad(const std::filesystem::path& lockFile,
+                             std::chrono::milliseconds wait) {
+  fail("Another writer held the lock for more than " + describeWait(wait) + ":", lockFile,
+       EWOULDBLOCK);
+}
+
+// The writers of this process take turns here before the flock. The flock alone would keep
+// them apart too, but this turn is what ThreadSanitizer sees, and it still holds on a file
+// system without flock. (A condition variable, not std::timed_mutex: ThreadSanitizer misses
+// the timed lock of the latter.)
+class ProcessTurn {
+ public:
+  // Waits until `deadline` for the turn; false when it did not come.
+  bool take(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (taken_) {
+      lock.unlock();
+      reachStage(ConfigWriteStage::lockBusy);
+      lock.lock();
+    }
+    if (!free_.wait_until(lock, deadline, [this] { return !taken_; })) return false;
+    taken_ = true;
+    return true;
+  }
+  void give() {
+    {
+      std::lock_guard lock(mutex_);
+      taken_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool taken_ = false;  // guarded by mutex_
+};
+
+ProcessTurn& processTurn() {
+  static ProcessTurn turn;
+  return turn;
+}
+
+// This process's turn, held for the object's lifetime.
+class TurnHeld {
+ public:
+  TurnHeld(const std::filesystem::path& lockFile, std::chrono::milliseconds wait,
+           std::chrono::steady_clock::time_point deadline) {
+    if (!processTurn().take(deadline)) lockNotHad(lockFile, wait);
+  }
+  TurnHeld(const TurnHeld&) = delete;
+  TurnHeld& operator=(const TurnHeld&) = delete;
+  ~TurnHeld() { processTurn().give(); }
+};
+
+// The writers' lock: this process's turn, then an exclusive flock on the lock file, held
+// for the object's lifetime. The kernel drops the flock when the process ends, however it
+// ends, so a killed writer never leaves it taken.
+class WriterLock {
+ public:
+  WriterLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait)
+      : deadline_(std::chrono::steady_clock::now() + wait),
+        turn_(lockFile, wait, deadline_),
+        // O_NOFOLLOW: a link planted in the lock file's place is refused, never followed.
+        fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    if (fd_.get() < 0) fail("Could not open", lockFile);
+    bool waited = false;
+    // flock cannot wait with a time limit; trying again every few milliseconds can.
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      // Some network file systems have no flock. Refusing every write there would lose
+      // tokens for good; the writers of this process still take turns.
+      if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOLCK) return;
+      if (errno != EWOULDBLOCK) fail("Could not lock", lockFile);
+      if (!waited) reachStage(ConfigWriteStage::lockBusy);
+      waited = true;
+      const auto left = deadline_ - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) lockNotHad(lockFile, wait);
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(5)));
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point deadline_;
+  TurnHeld turn_;
+  FileDescriptor fd_;  // closed, and so unlocked, before the turn ends: members go in reverse
+};
+
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+  // mkstemp fills its six X with letters and digits.
+  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+  return std::all_of(
+      name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      });
+}
+
+// Removes the temporary files that writers killed before their rename left beside `file`:
+// each holds a copy of the token, and no later write reuses its random name. Only ours are
+// removed: our name pattern, our user, a regular file. A symbolic link is left alone, and
+// so is what it points to. Runs under the writers' lock, so no write in progress is
+// disturbed. Best effort: what cannot be removed does not stop the write.
+void removeStaleTemporaries(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp-";
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(file.parent_path().c_str()), &::closedir);
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir.get());
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!isTemporaryName(entry->d_name, prefix)) continue;
+    struct stat status {};
+    if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+  }
+}
+
+// The write itself; the caller holds the writers' lock.
+void replaceFile(const ConfigDictionary& dictionary, const std::filesystem::path& file) {
+  const std::filesystem::path dir = file.parent_path();
+  const std::string text = dumpPretty(dictionary) + "\n";
+  // Larger than readConfig reads, it would read back as no configuration at all.
+  if (text.size() > kMaxConfigBytes)
+    fail("The configuration is too large to write to", file, EFBIG);
+
+  {
+    const TerminatingSignalsHeld held;
+    // mkstemp creates a new file with a unique name, 0600 from the start, and never follows
+    // a link, so a stale or planted temporary file cannot redirect the write.
+    std::string temp = file.string() + ".tmp-XXXXXX";
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) fail("Could not create a temporary file in", dir);
+    TempFileGuard guard{temp};
+    if (::fchmod(fd.get(), 0600) != 0) fail("Could not set the permissions of", temp);
+    writeAll(fd.get(), text, temp);
+    if (syncToDisk(fd.get()) != 0) fail("Could not flush", temp);
+    if (fd.close() != 0) fail("Could not close", temp);
+    if (::rename(temp.c_str(), file.c_str()) != 0) fail("Could not replace", file);
+    guard.armed = false;
+  }
+
+  // Make the rename itself durable.
+  FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) syncToDisk(dirFd.get());
+}
+
+// Runs `write` with the directory in place (0700), the writers' lock held, and what killed
+// writers left behind removed.
+template <typename Write>
+auto underWriterLock(const std::filesystem::path& file, std::chrono::milliseconds wait,
+                     Write write) {
+  const std::filesystem::path dir = file.parent_path();
+  makeDirectories(dir);
+  if (::chmod(dir.c_str(), 0700) != 0) fail("Could not set the permissions of", dir);
+  const WriterLock lock(configLockFile(file), wait);
+  removeStaleTemporaries(file);
+  return write();
 }
 
 }  // namespace
@@ -84,41 +312,47 @@ std::filesystem::path configFileURL(const std::string& home) {
   return std::filesystem::path(home) / ".config" / "vantorel" / "config.json";
 }
 
+std::filesystem::path configLockFile(const std::filesystem::path& file) {
+  return file.parent_path() / "config.lock";
+}
+
 std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  auto value = parseJson(buffer.str());
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes; a regular
+  // file reads the same either way.
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxConfigBytes) return std::nullopt;
+  // The size can change between fstat and read: one byte more than the cap tells.
+  const auto text = readAtMost(fd.get(), kMaxConfigBytes + 1);
+  if (!text || text->size() > kMaxConfigBytes) return std::nullopt;
+  auto value = parseJson(*text);
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }
 
 void writeConfig(const ConfigDictionary& dictionary, const std::filesystem::path& file) {
-  std::lock_guard lock(writeMutex());
-  const std::filesystem::path dir = file.parent_path();
-  makeDirectories(dir);
-  if (::chmod(dir.c_str(), 0700) != 0) fail("Could not set the permissions of", dir);
-
-  const std::string text = dumpPretty(dictionary) + "\n";
-
-  // mkstemp creates a new file with a unique name, 0600 from the start, and never follows
-  // a link, so a stale or planted temporary file cannot redirect the write.
-  std::string temp = file.string() + ".tmp-XXXXXX";
-  FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail("Could not create a temporary file in", dir);
-  TempFileGuard guard{temp};
-  if (::fchmod(fd.get(), 0600) != 0) fail("Could not set the permissions of", temp);
-  writeAll(fd.get(), text, temp);
-  if (::fsync(fd.get()) != 0) fail("Could not flush", temp);
-  if (fd.close() != 0) fail("Could not close", temp);
-  if (::rename(temp.c_str(), file.c_str()) != 0) fail("Could not replace", file);
-  guard.armed = false;
-
-  // Make the rename itself durable.
-  FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  underWriterLock(file, kConfigLockWait, [&] { replaceFile(dictionary, file); });
 }
 
+bool updateConfig(const std::filesystem::path& file, const ConfigChange& change,
+                  std::chrono::milliseconds lockWait) {
+  return underWriterLock(file, lockWait, [&] {
+    auto current = readConfig(file);
+    reachStage(ConfigWriteStage::read);
+    const auto next = change(std::move(current));
+    if (next) replaceFile(*next, file);
+    return next.has_value();
+  });
+}
+
+namespace for_testing {
+
+void setConfigWriteHook(std::function<void(ConfigWriteStage)> hook) {
+  std::lock_guard lock(hookMutex());
+  hookSlot() = std::move(hook);
+}
+
+}  // namespace for_testing
 }  // namespace vantorel

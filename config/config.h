@@ -1,7 +1,10 @@
 // config.json: the one file that holds all lasting state (token, API URL, last sync).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,19 +15,55 @@ namespace vantorel {
 // The configuration dictionary: the whole top-level JSON object of config.json.
 using ConfigDictionary = nlohmann::json;
 
+// The largest config.json that is read: 4 MiB. A real one holds a handful of short members,
+// well under a kilobyte, so anything larger is damaged or not ours; reading it whole would
+// only cost time and memory.
+inline constexpr std::size_t kMaxConfigBytes = 4 * 1024 * 1024;
+
+// How long writeConfig waits for another writer to finish before it gives up.
+inline constexpr std::chrono::milliseconds kConfigLockWait{10000};
+
 // `home`/.config/vantorel/config.json. No side effects; the file need not exist.
 std::filesystem::path configFileURL(const std::string& home);
 
-// The whole top-level object of the file at `file`. nullopt when the file is missing or
-// unreadable, is not valid JSON (or nests too deeply), or its top level is not an object.
-// Never throws.
+// config.lock beside `file`: the lock file that the writers of `file` take turns on.
+std::filesystem::path configLockFile(const std::filesystem::path& file);
+
+// The whole top-level object of the file at `file` (symbolic links followed). nullopt when
+// the file is missing or unreadable, is not a regular file (a FIFO, a device, a directory),
+// is larger than kMaxConfigBytes, is not valid JSON (or nests too deeply), or its top level
+// is not an object. Takes no lock and never blocks: a read during a write sees the old file
+// or the new one. Never throws.
 std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file);
 
 // Replaces the file at `file` with `dictionary`, pretty-printed with sorted keys. The
 // directory is made 0700 and the file 0600. The new content is written to a fresh
-// owner-only temporary file beside it, synced, and renamed over the old file, so readers
-// see the old file or the new one, never a mixture. Throws std::system_error naming the
-// failed step; the old file is then untouched.
+// owner-only temporary file beside it, synced to the disk, and renamed over the old file,
+// so readers see the old file or the new one, never a mixture. Terminating signals are held
+// back on the calling thread while the temporary file exists. Takes the writers' lock and
+// removes stale temporary files as updateConfig does, waiting at most kConfigLockWait for
+// the lock. Throws std::system_error naming the failed step, or when the lock was not had in
+// time, or when the text would be larger than kMaxConfigBytes; the old file is then
+// untouched.
 void writeConfig(const ConfigDictionary& dictionary, const std::filesystem::path& file);
+
+// Given what readConfig returns for the file now, the dictionary to write in its place, or
+// nullopt to leave the file as it is.
+using ConfigChange =
+    std::function<std::optional<ConfigDictionary>(std::optional<ConfigDictionary> current)>;
+
+// One read-modify-write of the file at `file`: reads it, calls `change`, and writes what it
+// returns as writeConfig does. The whole sequence is exclusive against every other
+// updateConfig and writeConfig of the same file, in this process and in others: it holds an
+// advisory lock on configLockFile(file) from before the read until after the rename, so no
+// writer's update is lost to another's. Waits at most `lockWait` for the lock. `change` runs
+// on the calling thread under the lock: it must be short and must not write the
+// configuration itself. Temporary files that killed writers left beside `file` are removed
+// under the same lock. Returns true when the file was written, false when `change` returned
+// nullopt. Throws std::system_error when the lock was not had within `lockWait` or a step of
+// the write failed (the old file is then untouched); an exception of `change` passes
+// through with nothing written.
+bool updateConfig(const std::filesystem::path& file, const ConfigChange& change,
+                  std::chrono::milliseconds lockWait);
 
 }  // namespace vantorel

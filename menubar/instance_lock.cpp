@@ -7,12 +7,42 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
 namespace vantorel {
+namespace {
+
+// The errors of a file system that has no locks at all (NFS without a lock daemon, some
+// SMB and AFP mounts of a network home). ENOTSUP and EOPNOTSUPP are one value on Linux and
+// two on macOS.
+bool locksUnsupported(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP || error == ENOLCK;
+}
+
+// `vantorel-helper --status` holds a shared lock on the file for a moment to see whether a
+// tray app runs; a tray app starting just then must not take that for a running instance.
+// A running instance holds its lock for good, so a few short retries tell the two apart.
+bool lockWithRetries(InstanceLock::LockCall lockCall, int fd) {
+  constexpr int kAttempts = 10;
+  for (int attempt = 1;; ++attempt) {
+    if (lockCall(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK || attempt == kAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
 
 std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& file) {
+  return acquire(file, &::flock);
+}
+
+std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& file,
+                                                  LockCall lockCall) {
   const std::filesystem::path directory = file.parent_path();
   std::error_code error;
   std::filesystem::create_directories(directory, error);
@@ -22,25 +52,34 @@ std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& f
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "Could not open " + file.string());
   InstanceLock lock(fd);  // closes the descriptor on every path from here
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return std::nullopt;
-    throw std::system_error(errno, std::generic_category(), "Could not lock " + file.string());
+  if (!lockWithRetries(lockCall, fd)) {
+    const int cause = errno;
+    if (cause == EWOULDBLOCK) return std::nullopt;
+    if (!locksUnsupported(cause)) {
+      throw std::system_error(cause, std::generic_category(), "Could not lock " + file.string());
+    }
+    lock.close();
+    lock.unlockedReason_ = file.string() + " cannot be locked (" + std::strerror(cause) + ")";
   }
   return lock;
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), unlockedReason_(std::move(other.unlockedReason_)) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    close();
     fd_ = std::exchange(other.fd_, -1);
+    unlockedReason_ = std::move(other.unlockedReason_);
   }
   return *this;
 }
 
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);
+InstanceLock::~InstanceLock() { close(); }
+
+void InstanceLock::close() noexcept {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 std::filesystem::path instanceLockFile(const std::filesystem::path& configFile) {

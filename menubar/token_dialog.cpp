@@ -1,6 +1,5 @@
 // AppDelegate's token dialog: a masked field, the pairing details, then a manual sync.
-#include "config/config.h"
-#include "config/time_text.h"
+#include "config/pairing.h"
 #include "config/unicode.h"
 #include "menubar/app_delegate.h"
 #include "sync/sync_error.h"
@@ -9,12 +8,6 @@ namespace vantorel {
 namespace {
 
 constexpr const char* kSaveFailed = "Could not save the token";
-
-// Keeps `key` when it holds text (an empty text too); otherwise stores `fallback`.
-void keepTextOr(ConfigDictionary& config, const char* key, const std::string& fallback) {
-  const auto it = config.find(key);
-  if (it == config.end() || !it->is_string()) config[key] = fallback;
-}
 
 }  // namespace
 
@@ -45,13 +38,9 @@ void AppDelegate::configureToken() {
 }
 
 bool AppDelegate::storeToken(const std::string& token) {
-  ConfigDictionary config = readConfig(settings_.configFile).value_or(ConfigDictionary::object());
-  keepTextOr(config, "apiUrl", settings_.defaultApiUrl);
-  config["token"] = token;
-  keepTextOr(config, "deviceName", "Vantorel Strap");
-  keepTextOr(config, "pairedAt", isoNow());
   try {
-    writeConfig(config, settings_.configFile);
+    // Waits while a sync run records lastSync, so neither write undoes the other.
+    storePairedToken(settings_.configFile, token, settings_.defaultApiUrl);
     return true;
   } catch (const std::exception& error) {
     ui_.runModal({kSaveFailed, describeError(error), AlertStyle::warning, {}, {}});

@@ -20,10 +20,18 @@ bool withinGap(std::int64_t reference, std::int64_t t) {
 
 }  // namespace
 
+std::string heartRateQuery(std::int64_t start, std::int64_t end) {
+  return "SELECT bpm FROM hrSample WHERE ts >= " + std::to_string(start) + " AND ts < " +
+         std::to_string(end) + " ORDER BY bpm ASC;";
+}
+
+std::string rrIntervalQuery(std::int64_t start, std::int64_t end) {
+  return "SELECT ts, rrMs FROM rrInterval WHERE ts >= " + std::to_string(start) + " AND ts < " +
+         std::to_string(end) + " ORDER BY ts ASC;";
+}
+
 std::optional<double> restingHrFromSamples(sqlite3* db, std::int64_t start, std::int64_t end) {
-  return restingHrFromRows(
-      rows(db, "SELECT bpm FROM hrSample WHERE ts >= " + std::to_string(start) + " AND ts < " +
-                   std::to_string(end) + " ORDER BY bpm ASC;"));
+  return restingHrFromRows(rows(db, heartRateQuery(start, end)));
 }
 
 std::optional<std::size_t> restingHrPosition(std::size_t n) {
@@ -40,9 +48,7 @@ std::optional<double> restingHrFromRows(const std::vector<Row>& samples) {
 }
 
 std::optional<double> rmssdFromIntervals(sqlite3* db, std::int64_t start, std::int64_t end) {
-  return rmssdFromRows(
-      rows(db, "SELECT ts, rrMs FROM rrInterval WHERE ts >= " + std::to_string(start) +
-                   " AND ts < " + std::to_string(end) + " ORDER BY ts ASC;"));
+  return rmssdFromRows(rows(db, rrIntervalQuery(start, end)));
 }
 
 std::optional<double> rmssdFromRows(const std::vector<Row>& intervals) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "store/rows.h"
@@ -47,6 +48,11 @@ class RmssdChain {
   double sumOfSquares_ = 0.0;  // added in the order the differences arise
   std::size_t differences_ = 0;
 };
+
+// The per-day statements: the heart-rate samples and the RR intervals with
+// `start` <= ts < `end`, in ascending bpm and ts order.
+std::string heartRateQuery(std::int64_t start, std::int64_t end);
+std::string rrIntervalQuery(std::int64_t start, std::int64_t end);
 
 // The resting heart rate (bpm) of the heart-rate samples with `start` <= ts < `end`: the
 // sample at position n * 0.05 (truncated, clamped to the last) of the n samples in ascending

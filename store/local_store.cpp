@@ -27,12 +27,14 @@ LocalStore::LocalStore(StoreOptions options)
     : dbPath_(std::move(options.dbPath)),
       timezone_(std::move(options.timezoneId)),
       calendar_(timezone_),
-      now_(std::move(options.now)) {}
+      now_(std::move(options.now)),
+      databaseDeadline_(options.databaseDeadline) {}
 
 namespace {
 
 const char* const kBusyMessage =
     "The local health database is busy. Try again in a moment.";
+const char* const kTooLongMessage = "The local health database took too long to read.";
 
 // One read transaction for all sections, so that they read one snapshot of a database that
 // the recorder may be writing meanwhile.
@@ -58,10 +60,43 @@ class ReadSnapshot {
   sqlite3* db_;
 };
 
+// Interrupts every statement on the connection once the deadline has passed, so that a
+// query that never ends (a view over an endless recursive query, say) cannot hold the run,
+// and with it every later run of the tray app.
+class ReadDeadline {
+ public:
+  ReadDeadline(sqlite3* db, std::chrono::steady_clock::time_point end) : db_(db), end_(end) {
+    sqlite3_progress_handler(db_, kStepsBetweenChecks, &ReadDeadline::check, this);
+  }
+  ~ReadDeadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+  ReadDeadline(const ReadDeadline&) = delete;
+  ReadDeadline& operator=(const ReadDeadline&) = delete;
+
+  // Whether a statement was interrupted, so that some section may lack rows.
+  bool passed() const { return passed_; }
+
+ private:
+  // A clock read per this many virtual-machine steps costs well under 1 % of a scan, and
+  // a statement still stops within a fraction of a millisecond.
+  static constexpr int kStepsBetweenChecks = 10000;
+
+  static int check(void* self) {
+    auto& deadline = *static_cast<ReadDeadline*>(self);
+    if (std::chrono::steady_clock::now() >= deadline.end_) deadline.passed_ = true;
+    return deadline.passed_ ? 1 : 0;
+  }
+
+  sqlite3* db_;
+  std::chrono::steady_clock::time_point end_;
+  bool passed_ = false;
+};
+
 }  // namespace
 
 nlohmann::json LocalStore::payload() const {
+  const auto deadline = std::chrono::steady_clock::now() + databaseDeadline_;
   DatabaseHandle db = openReadOnly(dbPath_);
+  ReadDeadline reading(db.get(), deadline);
   const std::vector<WindowDay> days = calendar_.window(now_());
   nlohmann::json document = {{"daily", nlohmann::json::array()},
                              {"sleep", nlohmann::json::array()},
@@ -73,6 +108,8 @@ nlohmann::json LocalStore::payload() const {
   document["daily"] = dailyRecords(db.get(), days);
   document["sleep"] = sleepRecords(db.get(), windowStart, calendar_);
   document["workouts"] = workoutRecords(db.get(), windowStart);
+  // A document cut short would upload as a successful sync of less than there is.
+  if (reading.passed()) throw SyncError(kTooLongMessage);
   return document;
 }
 

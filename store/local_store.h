@@ -1,6 +1,7 @@
 // LocalStore: reads the recorder's database read only and builds the upload document.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -10,11 +11,18 @@
 
 namespace vantorel {
 
+// How long one payload() may spend on the database, from the open to the close: an end for
+// a query that never ends, far beyond a real read. A year of 1 Hz heart rate with RR beats
+// all day takes under 4 s on a current machine, and about 50 s where the schema leaves only
+// the per-day queries (views over the sample tables, say).
+inline constexpr std::chrono::milliseconds kDatabaseDeadline = std::chrono::seconds(120);
+
 // What a LocalStore is built from. `current` gives the real environment; tests pin each part.
 struct StoreOptions {
   std::string dbPath;                // used verbatim
   std::string timezoneId;            // IANA time-zone id
   std::function<double()> now;       // the current instant, seconds since 1970
+  std::chrono::milliseconds databaseDeadline = kDatabaseDeadline;
 
   // dbPath from VANTOREL_LOCAL_DB_PATH when set (taken verbatim, even when empty), else
   // `defaultDbPath`; the system's current time zone; the system clock.
@@ -29,8 +37,11 @@ class LocalStore {
   const std::string& timezone() const { return timezone_; }
 
   // The upload document: exactly the keys "daily", "sleep", "workouts" and "timezone".
-  // Opens the database read only for the length of the call. Throws SyncError when
-  // nothing exists at dbPath() or SQLite cannot open it; nothing later fails the call.
+  // Opens the database read only for the length of the call. Throws SyncError when the
+  // database cannot be opened (openReadOnly in store/rows.h), when a writer keeps it locked,
+  // and "The local health database took too long to read." when its queries are still
+  // running at the database deadline (they are then interrupted, so the call ends soon
+  // after it). Nothing else fails the call.
   nlohmann::json payload() const;
 
   // The reporting window for the instant `nowSeconds`.
@@ -41,6 +52,7 @@ class LocalStore {
   std::string timezone_;
   DayCalendar calendar_;  // also the day formatter
   std::function<double()> now_;
+  std::chrono::milliseconds databaseDeadline_;
 };
 
 }  // namespace vantorel

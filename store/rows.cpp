@@ -1,11 +1,15 @@
 // Opening the recorder's database read only, and turning result rows into cells.
 #include "store/rows.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "config/unicode.h"
+#include "store/access_hint.h"
 #include "sync/sync_error.h"
 
 namespace vantorel {
@@ -28,17 +32,54 @@ Cell readCell(sqlite3_stmt* statement, int column) {
   }
 }
 
+const char* const kCouldNotOpen = "Could not open the local health database.";
+
+// The errors of a read that the system refused: file permissions (EACCES) or a privacy
+// setting (EPERM, as macOS gives for another app's container).
+bool isRefusal(int error) { return error == EACCES || error == EPERM; }
+
+SyncError refused(const std::string& path) {
+  return SyncError("Access to the local health database at " + path + " was refused. " +
+                   accessRefusedHint());
+}
+
+// Throws the run's message unless `path` names a regular file that opens for reading. What
+// is not a regular file is never opened: a FIFO would block the open until a writer came,
+// and opening a device can act on it. The open that follows the look does not block, so a
+// FIFO put in the file's place in between is found too. The path can still be swapped
+// between this check and SQLite's own open of it by name.
+void requireReadableRegularFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (isRefusal(errno)) throw refused(path);
+    throw SyncError("No local health database found at " + path + ".");
+  }
+  if (!S_ISREG(info.st_mode)) throw SyncError(kCouldNotOpen);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (isRefusal(errno)) throw refused(path);
+    throw SyncError(kCouldNotOpen);
+  }
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // Nothing between the open and here can leave the function. Closing drops every POSIX
+  // lock that this process holds on the file, and SQLite's locks are such locks: none is
+  // lost here, as runs never overlap and no other connection to the recorder's database is
+  // open in this process.
+  ::close(fd);
+  if (!regular) throw SyncError(kCouldNotOpen);
+}
+
 }  // namespace
 
 DatabaseHandle openReadOnly(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    throw SyncError("No local health database found at " + path + ".");
-  }
+  requireReadableRegularFile(path);
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   DatabaseHandle db(raw);
-  if (rc != SQLITE_OK || !db) throw SyncError("Could not open the local health database.");
+  if (rc != SQLITE_OK || !db) {
+    if (db && isRefusal(sqlite3_system_errno(db.get()))) throw refused(path);
+    throw SyncError(kCouldNotOpen);
+  }
   // A recorder that is writing at this moment holds its lock briefly; wait for it instead
   // of reading nothing.
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);

@@ -32,8 +32,14 @@ using Row = std::map<std::string, Cell>;
 // How long a read waits for a writer's lock before giving up.
 inline constexpr int kBusyTimeoutMs = 5000;
 
-// Opens `path` read only. Throws SyncError "No local health database found at <path>." when
-// nothing exists there, and "Could not open the local health database." when SQLite refuses.
+// Opens `path` read only, without blocking on what the path names. Throws SyncError:
+// - "No local health database found at <path>." when nothing exists there (symbolic links
+//   followed);
+// - "Access to the local health database at <path> was refused. " and where to allow it
+//   (accessRefusedHint) when the system refuses to look at it or to open it (EACCES or
+//   EPERM, as a privacy setting gives);
+// - "Could not open the local health database." when it is not a regular file (a directory,
+//   FIFO, device or socket), or when it cannot be opened otherwise.
 DatabaseHandle openReadOnly(const std::string& path);
 
 // Every row of `sql`'s result in SQLite's order. A statement that cannot be prepared gives no

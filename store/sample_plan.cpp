@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -111,6 +112,21 @@ bool tsIsNumericColumn(sqlite3* db, const char* table) {
 bool tsIndexesKeepScanOrder(sqlite3* db, const char* table) {
   for (const auto& [name, shape] : indexShapes(db, table)) {
     if (shape.involvesTs && !isPlainTsIndex(shape)) return false;
+  }
+  return true;
+}
+
+bool perDayStatementReads(sqlite3* db, const std::string& sql,
+                          std::initializer_list<const char*> columns) {
+  sqlite3_stmt* raw = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  const StatementHandle statement(raw);
+  if (prepared != SQLITE_OK || !statement) return false;
+  if (sqlite3_column_count(statement.get()) != static_cast<int>(columns.size())) return false;
+  int i = 0;
+  for (const char* column : columns) {
+    const char* name = sqlite3_column_name(statement.get(), i++);
+    if (name == nullptr || std::strcmp(name, column) != 0) return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "store/day_calendar.h"
@@ -28,6 +30,15 @@ bool tsIsNumericColumn(sqlite3* db, const char* table);
 // expression) is a full, ascending, BINARY index on `ts` alone, whose ties follow the row
 // order. Under any other index a query sorted by ts may return ties in another order.
 bool tsIndexesKeepScanOrder(sqlite3* db, const char* table);
+
+// Whether the per-day statement `sql` prepares on `db` (it is not run) and names its result
+// columns exactly `columns`, in order. A per-day statement that does not prepare gives no
+// value for its day, for instance when it sorts by a column declared with a collation that
+// this connection lacks, which a read that does not sort never needs; and a column that
+// SQLite names otherwise (as the table spells it) reads as absent. Only when the statement
+// prepares and names its columns so can one read of the table stand in for it.
+bool perDayStatementReads(sqlite3* db, const std::string& sql,
+                          std::initializer_list<const char*> columns);
 
 // Whether `table` has a full, ascending, BINARY index on `ts` alone, through which a range
 // of ts is read without scanning the table. Only then are several ranges cheaper than one.

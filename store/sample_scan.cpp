@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <new>
 #include <string>
@@ -126,36 +125,16 @@ class RowFunction {
   bool registered_;
 };
 
-// Whether "SELECT ts, <column>" on `table` names its columns as the per-day queries read
-// them: SQLite names a result column as the table spells it, and a row read under another
-// name reads as absent.
-bool namesAsRead(sqlite3* db, const std::string& select, const char* column, bool tsIsRead) {
-  sqlite3_stmt* raw = nullptr;
-  const int prepared = sqlite3_prepare_v2(db, select.c_str(), -1, &raw, nullptr);
-  StatementHandle statement(raw);
-  if (prepared != SQLITE_OK || !statement) return false;
-  auto named = [&](int i, const char* name) {
-    const char* actual = sqlite3_column_name(statement.get(), i);
-    return actual != nullptr && std::strcmp(actual, name) == 0;
-  };
-  return named(1, column) && (!tsIsRead || named(0, "ts"));
-}
-
 // Reads the rows of `table` with ts in the span, calling visit(day, ts, value cell) for
 // each. SQLite calls the visitor from inside the scan, as an aggregate, so no row crosses
 // the statement interface. False, after reading rows or not, when the one read cannot
-// stand in for the per-day queries: a statement does not prepare, the columns are named
-// otherwise than those queries read them, a ts is not a number inside the span, or the
-// read stops on an error.
+// stand in for the per-day queries: the statement does not prepare, a ts is not a number
+// inside the span, or the read stops on an error.
 template <class Visit>
-bool readSpan(sqlite3* db, const char* table, const char* column, bool tsIsRead, DaySpan& span,
-              Visit&& visit) {
+bool readSpan(sqlite3* db, const char* table, const char* column, DaySpan& span, Visit&& visit) {
   const std::string from = std::string(" FROM ") + table +
                            " WHERE ts >= " + std::to_string(span.begin()) + " AND ts < " +
                            std::to_string(span.end()) + ";";
-  if (!namesAsRead(db, std::string("SELECT ts, ") + column + from, column, tsIsRead)) {
-    return false;
-  }
   SpanRead<std::remove_reference_t<Visit>> read{span, visit};
   const RowFunction function(db, &read, visitRow<std::remove_reference_t<Visit>>);
   if (!function.registered()) return false;
@@ -281,6 +260,13 @@ bool noneNeeded(const std::vector<bool>& needed) {
   return std::find(needed.begin(), needed.end(), true) == needed.end();
 }
 
+// The first flagged day; there must be one.
+const WindowDay& firstNeeded(const std::vector<WindowDay>& window,
+                             const std::vector<bool>& needed) {
+  return window[static_cast<std::size_t>(std::find(needed.begin(), needed.end(), true) -
+                                         needed.begin())];
+}
+
 // The spans to read: without a usable index every read is a full scan, so one span runs
 // from the first needed day to the last; with one, each run of consecutive needed days is
 // a range of its own and the unneeded days between them are never read. Empty when no day
@@ -310,10 +296,10 @@ std::vector<DaySpan> spansToRead(const std::vector<WindowDay>& window,
 // Reads every span (see readSpan); false when any read cannot stand in for the per-day
 // queries, or when some span's days do not follow on from each other.
 template <class Visit>
-bool readSpans(sqlite3* db, const char* table, const char* column, bool tsIsRead,
-               std::vector<DaySpan>& spans, Visit&& visit) {
+bool readSpans(sqlite3* db, const char* table, const char* column, std::vector<DaySpan>& spans,
+               Visit&& visit) {
   for (DaySpan& span : spans) {
-    if (!span.usable() || !readSpan(db, table, column, tsIsRead, span, visit)) return false;
+    if (!span.usable() || !readSpan(db, table, column, span, visit)) return false;
   }
   return true;
 }
@@ -330,7 +316,7 @@ std::optional<Values> bufferedRmssd(sqlite3* db, const std::vector<WindowDay>& w
       days[day].push_back({ts, *intervalMs});
     }
   };
-  if (!readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, keep)) return std::nullopt;
+  if (!readSpans(db, "rrInterval", "rrMs", spans, keep)) return std::nullopt;
   Values values(window.size());
   for (std::size_t i = 0; i < window.size(); ++i) {
     if (needed[i]) values[i] = rmssd(days[i]);
@@ -344,13 +330,15 @@ std::optional<Values> bufferedRmssd(sqlite3* db, const std::vector<WindowDay>& w
 Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
                       const std::vector<bool>& needed) {
   if (noneNeeded(needed)) return Values(window.size());
-  if (tsIsNumericColumn(db, "hrSample")) {
+  const WindowDay& first = firstNeeded(window, needed);
+  if (tsIsNumericColumn(db, "hrSample") &&
+      perDayStatementReads(db, heartRateQuery(first.start, first.end), {"bpm"})) {
     std::vector<DaySpan> spans = spansToRead(window, needed, hasPlainTsIndex(db, "hrSample"));
     std::vector<HrDay> days(window.size());
     auto keep = [&](std::size_t day, double, sqlite3_value* bpm) {
       if (needed[day]) addHrRow(days[day], bpm);
     };
-    if (readSpans(db, "hrSample", "bpm", /*tsIsRead=*/false, spans, keep)) {
+    if (readSpans(db, "hrSample", "bpm", spans, keep)) {
       Values values(window.size());
       for (std::size_t i = 0; i < window.size(); ++i) {
         if (needed[i]) values[i] = restingHr(days[i]);
@@ -364,7 +352,9 @@ Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
 Values rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
                   const std::vector<bool>& needed) {
   if (noneNeeded(needed)) return Values(window.size());
-  if (tsIsNumericColumn(db, "rrInterval") && tsIndexesKeepScanOrder(db, "rrInterval")) {
+  const WindowDay& first = firstNeeded(window, needed);
+  if (tsIsNumericColumn(db, "rrInterval") && tsIndexesKeepScanOrder(db, "rrInterval") &&
+      perDayStatementReads(db, rrIntervalQuery(first.start, first.end), {"ts", "rrMs"})) {
     const bool perRun = hasPlainTsIndex(db, "rrInterval");
     std::vector<DaySpan> spans = spansToRead(window, needed, perRun);
     std::vector<StreamedDay> days(window.size());
@@ -374,7 +364,7 @@ Values rmssdByDay(sqlite3* db, const std::vector<WindowDay>& window,
         days[day].add(ts, *intervalMs);
       }
     };
-    if (readSpans(db, "rrInterval", "rrMs", /*tsIsRead=*/true, spans, stream)) {
+    if (readSpans(db, "rrInterval", "rrMs", spans, stream)) {
       Values values(window.size());
       std::vector<bool> outOfOrder(window.size(), false);
       for (std::size_t i = 0; i < window.size(); ++i) {

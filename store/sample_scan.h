@@ -15,8 +15,9 @@ namespace vantorel {
 // once per run of consecutive needed days when a plain index on ts serves those ranges,
 // else once over the span from the first needed day to the last (without an index every
 // read scans the whole table), and keeps only the needed days' rows (8 bytes each). Falls
-// back to the per-day queries when those reads could differ from them (see sample_plan.h,
-// and a read that stops on an error). Never throws.
+// back to the per-day queries when those reads could differ from them (see sample_plan.h:
+// among them a per-day statement that does not prepare), and when a read stops on an
+// error. Never throws.
 std::vector<std::optional<double>> restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
                                                   const std::vector<bool>& needed);
 

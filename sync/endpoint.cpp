@@ -1,9 +1,12 @@
-// Endpoint parsing with libcurl's URL API, so that the host checked is the host contacted.
+// Endpoint check on the text as written, and a cross-check with libcurl's reading of it, so
+// that the host checked is the host contacted.
 #include "sync/endpoint.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "sync/sync_error.h"
 
@@ -11,10 +14,122 @@ namespace vantorel {
 namespace {
 
 const char* const kHttpsMessage = "The API URL must use HTTPS (or localhost).";
+const char* const kNoHost = "The API URL has no host.";
+const char* const kUserInfo = "The API URL must not contain a user name or password.";
+const char* const kRewritten = "The API URL's host or port is not written in its plain form.";
+
+// The parts of an endpoint text that decide where it goes, exactly as written.
+struct WrittenUrl {
+  std::string scheme;
+  bool hasAuthority = false;  // "//" follows the scheme's ":"
+  bool hasUserInfo = false;
+  std::string host;
+  std::optional<std::string> port;  // the digits after the host's ":", possibly none
+};
+
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Only the characters that a URL holds unencoded, and "%" before two hex digits: a space,
+// a backslash or a non-ASCII letter is read differently by different parsers.
+bool hasOnlyUrlCharacters(std::string_view text) {
+  static constexpr std::string_view kMarks = "-._~:/?#[]@!$&'()*+,;=%";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!isAlpha(c) && !isDigit(c) && kMarks.find(c) == std::string_view::npos) return false;
+    if (c == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isSchemeText(std::string_view scheme) {
+  return !scheme.empty() && isAlpha(scheme.front()) &&
+         std::all_of(scheme.begin(), scheme.end(), [](char c) {
+           return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+         });
+}
+
+// [userinfo "@"] host [":" port], where host is a bracketed IPv6 literal or a name.
+bool readAuthority(std::string_view authority, WrittenUrl& url) {
+  const auto at = authority.find('@');
+  if (at != std::string_view::npos) {
+    if (authority.find('@', at + 1) != std::string_view::npos) return false;
+    url.hasUserInfo = true;
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view rest;
+  if (!authority.empty() && authority.front() == '[') {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos || close == 1) return false;
+    const auto inside = authority.substr(1, close - 1);
+    if (!std::all_of(inside.begin(), inside.end(),
+                     [](char c) { return isHex(c) || c == ':' || c == '.'; })) {
+      return false;
+    }
+    url.host = authority.substr(0, close + 1);
+    rest = authority.substr(close + 1);
+  } else {
+    const auto colon = authority.find(':');
+    url.host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) rest = authority.substr(colon);
+    if (url.host.find_first_of("[]") != std::string::npos) return false;
+  }
+  if (rest.empty()) return true;
+  if (rest.front() != ':') return false;
+  rest.remove_prefix(1);
+  if (!std::all_of(rest.begin(), rest.end(), isDigit)) return false;
+  url.port = std::string(rest);
+  return true;
+}
+
+// scheme ":" ["//" authority] rest; nullopt when the text is no URL.
+std::optional<WrittenUrl> readWritten(std::string_view text) {
+  if (!hasOnlyUrlCharacters(text)) return std::nullopt;
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || !isSchemeText(text.substr(0, colon))) {
+    return std::nullopt;
+  }
+  WrittenUrl url;
+  url.scheme = text.substr(0, colon);
+  std::string_view rest = text.substr(colon + 1);
+  if (rest.substr(0, 2) != "//") return url;  // "https:/api": a path, no host at all
+  url.hasAuthority = true;
+  rest.remove_prefix(2);
+  if (!readAuthority(rest.substr(0, rest.find_first_of("/?#")), url)) return std::nullopt;
+  return url;
+}
+
+bool isLoopbackQuad(std::string_view host) {
+  int parts = 0;
+  int first = -1;
+  while (true) {
+    const auto dot = host.find('.');
+    const auto part = host.substr(0, dot);
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), isDigit) ||
+        (part.size() > 1 && part.front() == '0')) {
+      return false;
+    }
+    const int value = std::stoi(std::string(part));
+    if (value > 255) return false;
+    if (first < 0) first = value;
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  return parts == 4 && first == 127;
+}
+
+bool namesThisMachine(const std::string& host) {
+  return host == "localhost" || host == "[::1]" || isLoopbackQuad(host);
+}
 
 struct UrlDeleter {
   void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
 };
+using CurlUrl = std::unique_ptr<CURLU, UrlDeleter>;
 
 std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
   char* value = nullptr;
@@ -22,6 +137,62 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
   std::string out(value);
   curl_free(value);
   return out;
+}
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return isAlpha(c) ? static_cast<char>(c | 0x20) : c; });
+  return text;
+}
+
+// libcurl's reading of `text`, with the flags that its transfers use for an absolute URL.
+CurlUrl curlReading(const std::string& text) {
+  CurlUrl url(curl_url());
+  if (url &&
+      curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    url.reset();
+  }
+  return url;
+}
+
+// True when libcurl goes where the text says: same scheme (libcurl lowercases it), the
+// same host character for character, the same port, and no user name of its own.
+bool sameDestination(CURLU* curl, const WrittenUrl& written) {
+  const std::optional<std::string> port =
+      written.port && !written.port->empty() ? written.port : std::nullopt;
+  return urlPart(curl, CURLUPART_SCHEME) == lowercase(written.scheme) &&
+         urlPart(curl, CURLUPART_HOST) == written.host && urlPart(curl, CURLUPART_PORT) == port &&
+         !urlPart(curl, CURLUPART_USER) && !urlPart(curl, CURLUPART_PASSWORD);
+}
+
+// The URL for libcurl, or the reason why there is none.
+void settleCurlUrl(const std::string& text, const WrittenUrl& written, Endpoint& endpoint) {
+  if (!written.hasAuthority || written.host.empty()) {
+    endpoint.unusable = kNoHost;
+    return;
+  }
+  if (written.hasUserInfo) {
+    endpoint.unusable = kUserInfo;
+    return;
+  }
+  const CurlUrl curl = curlReading(text);
+  if (!curl) {
+    // What a transfer of this text would report, without handing it to one.
+    endpoint.unusable = curl_easy_strerror(CURLE_URL_MALFORMAT);
+    return;
+  }
+  const auto normalised = urlPart(curl.get(), CURLUPART_URL);
+  if (!normalised || !sameDestination(curl.get(), written)) {
+    endpoint.unusable = kRewritten;
+    return;
+  }
+  // The transfer parses the normalised text again; it must still go to the same place.
+  const CurlUrl again = curlReading(*normalised);
+  if (!again || !sameDestination(again.get(), written)) {
+    endpoint.unusable = kRewritten;
+    return;
+  }
+  endpoint.url = *normalised;
 }
 
 }  // namespace
@@ -38,18 +209,17 @@ std::string apiBaseUrl(const std::optional<ConfigDictionary>& config,
 }
 
 Endpoint checkEndpoint(const std::string& endpointText) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, endpointText.c_str(), 0) != CURLUE_OK) {
-    throw SyncError(kHttpsMessage);
-  }
-  auto full = urlPart(url.get(), CURLUPART_URL);
-  auto host = urlPart(url.get(), CURLUPART_HOST);
-  if (!full || !host) throw SyncError(kHttpsMessage);
-  // libcurl lowercases the scheme; the check is on the scheme exactly as written.
-  const bool https = endpointText.rfind("https:", 0) == 0;
-  const bool loopback = *host == "localhost" || *host == "127.0.0.1";
-  if (!https && !loopback) throw SyncError(kHttpsMessage);
-  return {*full, *host, loopback};
+  const auto written = readWritten(endpointText);
+  if (!written) throw SyncError(kHttpsMessage);
+  const bool https = written->scheme == "https";
+  const bool localHost = written->host == "localhost" || written->host == "127.0.0.1";
+  if (!https && !localHost) throw SyncError(kHttpsMessage);
+
+  Endpoint endpoint;
+  endpoint.host = written->host;
+  endpoint.loopback = namesThisMachine(written->host);
+  settleCurlUrl(endpointText, *written, endpoint);
+  return endpoint;
 }
 
 }  // namespace vantorel

@@ -8,11 +8,20 @@
 
 namespace vantorel {
 
-// An endpoint that passed the check, as libcurl parsed it.
+// An endpoint that passed the check.
 struct Endpoint {
-  std::string url;   // libcurl's normalised form of the endpoint; this is what is contacted
-  std::string host;  // the host libcurl will connect to
-  bool loopback = false;  // host is "localhost" or "127.0.0.1"
+  // The URL handed to libcurl. libcurl contacts `host` for it, with the scheme and port as
+  // written. Empty when `unusable` is set.
+  std::string url;
+  std::string host;  // the host exactly as written; empty when the text names none
+  // The host names this machine ("localhost", a dotted quad in 127.0.0.0/8, "[::1]"), so the
+  // request never goes through a proxy.
+  bool loopback = false;
+  // Set when the endpoint passed the check but cannot be contacted as written: no host, a
+  // user name in it, a host or port that libcurl would rewrite, or text that libcurl's URL
+  // parser refuses. The run fails with this message where the request would be sent,
+  // without contacting anything.
+  std::optional<std::string> unusable;
 };
 
 // The configured `apiUrl` when it is a string (an empty one included), else
@@ -20,9 +29,13 @@ struct Endpoint {
 std::string apiBaseUrl(const std::optional<ConfigDictionary>& config,
                        const std::string& defaultApiUrl);
 
-// Parses `endpointText` with libcurl's URL parser and accepts it when the scheme as written is
-// exactly "https", or the host is exactly "localhost" or "127.0.0.1". Throws SyncError
-// "The API URL must use HTTPS (or localhost)." otherwise. Resolves no name.
+// Reads `endpointText` as written: scheme ":" ["//" authority] path, with only the
+// characters that a URL may hold. Accepts it when the scheme is exactly "https", or the host
+// is exactly "localhost" or "127.0.0.1"; a text that is no URL, and one without a host,
+// fails those comparisons. Throws SyncError "The API URL must use HTTPS (or localhost)."
+// otherwise. Then compares the text with libcurl's own reading of it and sets
+// Endpoint::unusable when the two differ in scheme, host or port. Resolves no name and
+// contacts nothing.
 Endpoint checkEndpoint(const std::string& endpointText);
 
 }  // namespace vantorel

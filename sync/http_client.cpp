@@ -1,61 +1,74 @@
-// libcurl easy transfer on a thread of its own, with a capped body and an abort flag.
+// libcurl transfer on a thread of its own, driven through a multi handle so that the
+// no-progress bound and the abort flag are checked many times a second.
 #include "sync/http_client.h"
 
 #include <curl/curl.h>
-#include <linux/tcp.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 
 #include "config/unicode.h"
+#include "sync/socket_counters.h"
+#include "sync/system_proxy.h"
 
 namespace vantorel {
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The longest sleep between two checks of the idle bound and the abort flag.
+constexpr std::chrono::milliseconds kLongestTurn = 100ms;
+
 struct EasyDeleter {
   void operator()(CURL* curl) const noexcept { curl_easy_cleanup(curl); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
 };
 struct SlistDeleter {
   void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
 };
 
-// State of the transfer thread only; handed to libcurl's callbacks.
+// The easy handle's membership in the multi handle; it must end before either is cleaned up.
+class Attachment {
+ public:
+  Attachment(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {}
+  ~Attachment() { curl_multi_remove_handle(multi_, easy_); }
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+};
+
+// State of the transfer thread only; handed to libcurl's callbacks. It outlives both
+// handles, since the multi handle closes its connections when it is cleaned up.
 struct TransferState {
   std::string body;
   bool truncated = false;
   std::size_t maxBody = 0;
-  CompletionRecord* record = nullptr;
-  curl_socket_t socket = CURL_SOCKET_BAD;  // the connection's socket while it is open
-  std::chrono::steady_clock::duration idleTimeout{};
-  std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
-  curl_off_t lastDown = 0;
-  curl_off_t lastUp = 0;
-  std::uint64_t lastSocketBytes = 0;
-  bool timedOut = false;
+  // The transfer's open sockets; a fixed table, since the callbacks must not throw. Two
+  // are open at once while IPv6 and IPv4 race.
+  std::array<curl_socket_t, 4> sockets{CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD,
+                                       CURL_SOCKET_BAD};
 };
 
-// Bytes received or acknowledged on the transfer's socket so far, response headers and TLS
-// records included; 0 while there is no socket or the kernel does not tell.
-std::uint64_t socketBytes(curl_socket_t fd) {
-  if (fd == CURL_SOCKET_BAD) return 0;
-  tcp_info info{};
-  socklen_t length = sizeof info;
-  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return 0;
-  return info.tcpi_bytes_received + info.tcpi_bytes_acked;
-}
-
-// libcurl hands over each socket it opens and closes, so the progress check can read it.
+// libcurl hands over each socket it opens and closes, so the idle check can read it.
 int onSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
-  static_cast<TransferState*>(user)->socket = fd;
+  auto& sockets = static_cast<TransferState*>(user)->sockets;
+  const auto free = std::find(sockets.begin(), sockets.end(), CURL_SOCKET_BAD);
+  if (free != sockets.end()) *free = fd;
   return CURL_SOCKOPT_OK;
 }
 
 int onSocketClosing(void* user, curl_socket_t fd) {
-  auto* state = static_cast<TransferState*>(user);
-  if (state->socket == fd) state->socket = CURL_SOCKET_BAD;
+  auto& sockets = static_cast<TransferState*>(user)->sockets;
+  std::replace(sockets.begin(), sockets.end(), fd, CURL_SOCKET_BAD);
   return ::close(fd);
 }
-
-constexpr const char* kTimedOut = "The request timed out.";
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TransferState*>(user);
@@ -72,82 +85,202 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Called by libcurl about once a second, and more often while data flows. A non-zero
-// result aborts the transfer.
-int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
-  auto* state = static_cast<TransferState*>(user);
-  if (state->record->abort.load()) return 1;
-  const auto now = std::chrono::steady_clock::now();
-  // libcurl counts body bytes only; the socket's counters also see a head that arrives
-  // slowly, which is progress too.
-  const std::uint64_t onSocket = socketBytes(state->socket);
-  if (down != state->lastDown || up != state->lastUp || onSocket != state->lastSocketBytes) {
-    state->lastDown = down;
-    state->lastUp = up;
-    state->lastSocketBytes = onSocket;
-    state->lastProgress = now;
-  } else if (now - state->lastProgress >= state->idleTimeout) {
-    // No byte moved either way for the whole idle time-out.
-    state->timedOut = true;
-    return 1;
+// Everything that moved so far; any change is progress. libcurl counts body bytes and
+// whole header lines; the socket's counters also see a head or a TLS record that arrives
+// slowly, which is progress too.
+struct Progress {
+  std::optional<std::uint64_t> socketBytes;
+  curl_off_t down = 0;
+  curl_off_t up = 0;
+  long headerBytes = 0;
+  bool operator==(const Progress&) const = default;
+};
+
+Progress progressOf(CURL* curl, const TransferState& state) {
+  Progress progress;
+  for (curl_socket_t fd : state.sockets) {
+    if (fd == CURL_SOCKET_BAD) continue;
+    if (auto bytes = socketProgressBytes(fd)) {
+      progress.socketBytes = progress.socketBytes.value_or(0) + *bytes;
+    }
   }
-  return 0;
+  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &progress.down);
+  curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &progress.up);
+  curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &progress.headerBytes);
+  return progress;
 }
 
-void runTransfer(const HttpRequest& request, const HttpOptions& options,
-                 CompletionRecord& record) {
+// Keeps the first setting that libcurl refused: a transfer without its protections must
+// not start.
+class SettingCheck {
+ public:
+  void operator()(CURLcode code, const char* name) {
+    if (code == CURLE_OK || refusal_) return;
+    refusal_ = std::string("The HTTP client (libcurl ") +
+               curl_version_info(CURLVERSION_NOW)->version + ") refused the setting " + name +
+               ": " + curl_easy_strerror(code);
+  }
+  const std::optional<std::string>& refusal() const { return refusal_; }
+
+ private:
+  std::optional<std::string> refusal_;
+};
+
+// Only http and https, for the request and for redirects (which are not followed anyway).
+// The text form needs libcurl 7.85; an older library, even one behind newer headers,
+// answers CURLE_UNKNOWN_OPTION and gets the bit mask.
+void limitProtocols(CURL* c, SettingCheck& check) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+  const CURLcode request = curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  const CURLcode redirect = curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (request != CURLE_UNKNOWN_OPTION && redirect != CURLE_UNKNOWN_OPTION) {
+    check(request, "CURLOPT_PROTOCOLS_STR");
+    check(redirect, "CURLOPT_REDIR_PROTOCOLS_STR");
+    return;
+  }
+#endif
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const long mask = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+  check(curl_easy_setopt(c, CURLOPT_PROTOCOLS, mask), "CURLOPT_PROTOCOLS");
+  check(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, mask), "CURLOPT_REDIR_PROTOCOLS");
+#pragma GCC diagnostic pop
+}
+
+// Loopback never goes through a proxy; otherwise the system's settings, where it has any
+// of its own, take the place of the environment.
+void chooseProxy(CURL* c, const HttpRequest& request, SettingCheck& check) {
+  if (request.bypassProxy) {
+    check(curl_easy_setopt(c, CURLOPT_NOPROXY, "*"), "CURLOPT_NOPROXY");
+    return;
+  }
+  const std::optional<std::string> proxy = systemProxyFor(request.url);
+  if (!proxy) return;
+  check(curl_easy_setopt(c, CURLOPT_PROXY, proxy->c_str()), "CURLOPT_PROXY");
+  check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "CURLOPT_NOPROXY");
+}
+
+void configure(CURL* c, const HttpRequest& request, const HttpOptions& options, curl_slist* headers,
+               TransferState& state, char* errorBuffer, SettingCheck& check) {
+  check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer), "CURLOPT_ERRORBUFFER");
+  check(curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()), "CURLOPT_URL");
+  limitProtocols(c, check);
+  check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L), "CURLOPT_FOLLOWLOCATION");
+  check(curl_easy_setopt(c, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L),
+        "CURLOPT_DISALLOW_USERNAME_IN_URL");
+  check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "CURLOPT_NOSIGNAL");
+  check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.idleTimeout.count())),
+        "CURLOPT_CONNECTTIMEOUT");
+  chooseProxy(c, request, check);
+  if (!options.caFile.empty()) {
+    check(curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str()), "CURLOPT_CAINFO");
+  }
+  check(curl_easy_setopt(c, CURLOPT_POST, 1L), "CURLOPT_POST");
+  check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data()), "CURLOPT_POSTFIELDS");
+  check(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size())),
+        "CURLOPT_POSTFIELDSIZE_LARGE");
+  check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers), "CURLOPT_HTTPHEADER");
+  check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody), "CURLOPT_WRITEFUNCTION");
+  check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &state), "CURLOPT_WRITEDATA");
+  check(curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, onSocketOpened), "CURLOPT_SOCKOPTFUNCTION");
+  check(curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &state), "CURLOPT_SOCKOPTDATA");
+  check(curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing),
+        "CURLOPT_CLOSESOCKETFUNCTION");
+  check(curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &state), "CURLOPT_CLOSESOCKETDATA");
+}
+
+// How the transfer ended.
+struct Ending {
+  static Ending result(CURLcode code) { return {code, false, std::nullopt}; }
+  static Ending idle() { return {CURLE_OPERATION_TIMEDOUT, true, std::nullopt}; }
+  static Ending failure(const char* text) { return {CURLE_FAILED_INIT, false, text}; }
+
+  CURLcode code = CURLE_OK;
+  bool timedOut = false;                  // no progress for the whole idle time-out
+  std::optional<std::string> multiError;  // the multi interface itself failed
+};
+
+// Runs the transfer to its end. Between two turns it sleeps until a socket is ready, the
+// idle bound is due, or kLongestTurn has passed, whichever comes first.
+Ending drive(CURLM* multi, CURL* curl, const TransferState& state, const HttpOptions& options,
+             const CompletionRecord& record) {
+  Progress last = progressOf(curl, state);
+  Clock::time_point lastProgress = Clock::now();
+  while (true) {
+    int running = 0;
+    if (const CURLMcode m = curl_multi_perform(multi, &running); m != CURLM_OK) {
+      return Ending::failure(curl_multi_strerror(m));
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) return Ending::result(message->data.result);
+      }
+      return Ending::failure("The transfer ended without a result.");
+    }
+    if (record.abort.load()) return Ending::result(CURLE_ABORTED_BY_CALLBACK);
+    const Clock::time_point now = Clock::now();
+    if (const Progress current = progressOf(curl, state); current != last) {
+      last = current;
+      lastProgress = now;
+    } else if (now - lastProgress >= options.idleTimeout) {
+      return Ending::idle();
+    }
+    const auto untilIdle =
+        std::chrono::ceil<std::chrono::milliseconds>(lastProgress + options.idleTimeout - now);
+    const auto wait = std::clamp<std::chrono::milliseconds>(untilIdle, 1ms, kLongestTurn);
+    if (const CURLMcode m =
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        m != CURLM_OK) {
+      return Ending::failure(curl_multi_strerror(m));
+    }
+  }
+}
+
+void runTransfer(const HttpRequest& request, const HttpOptions& options, CompletionRecord& record) {
+  // Declared before the handles, which use them until they are cleaned up.
   TransferState state;
   state.maxBody = options.maxBody;
-  state.record = &record;
-  state.idleTimeout = options.idleTimeout;
   char errorBuffer[CURL_ERROR_SIZE] = {0};
-
-  std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   curl_slist* list = nullptr;
   for (const auto& header : request.headers) {
     if (curl_slist* grown = curl_slist_append(list, header.c_str())) list = grown;
   }
-  std::unique_ptr<curl_slist, SlistDeleter> headers(list);
-  CURLcode code = CURLE_FAILED_INIT;
+  const std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+  const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+
+  SettingCheck check;
+  Ending ending = Ending::result(CURLE_FAILED_INIT);
   long status = 0;
-  if (curl) {
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, onSocketOpened);
-    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &state);
-    curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing);
-    curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &state);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.idleTimeout.count()));
-    if (request.bypassProxy) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    if (!options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str());
-    code = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (multi && curl) {
+    configure(curl.get(), request, options, headers.get(), state, errorBuffer, check);
+    if (!check.refusal()) {
+      if (const CURLMcode m = curl_multi_add_handle(multi.get(), curl.get()); m != CURLM_OK) {
+        ending.multiError = curl_multi_strerror(m);
+      } else {
+        const Attachment attached(multi.get(), curl.get());
+        ending = drive(multi.get(), curl.get(), state, options, record);
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+      }
+    }
   }
 
   std::lock_guard lock(record.mutex);
-  const bool cappedBody = code == CURLE_WRITE_ERROR && state.truncated;
-  if (code == CURLE_OK || cappedBody) {
+  const bool cappedBody = ending.code == CURLE_WRITE_ERROR && state.truncated;
+  if (check.refusal()) {
+    record.transportError = *check.refusal();
+  } else if (ending.code == CURLE_OK || cappedBody) {
     record.status = status;
-    if (!state.body.empty() || code == CURLE_OK) record.body = std::move(state.body);
+    if (!state.body.empty() || ending.code == CURLE_OK) record.body = std::move(state.body);
     record.bodyTruncated = state.truncated;
-  } else if (state.timedOut) {
-    record.transportError = kTimedOut;
+  } else if (ending.timedOut) {
+    record.transportError = std::string(kTimedOutError);
   } else {
-    std::string text = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    std::string text = ending.multiError ? *ending.multiError
+                       : errorBuffer[0]  ? std::string(errorBuffer)
+                                         : curl_easy_strerror(ending.code);
     record.transportError = replaceControlCharacters(repairUtf8(text));
   }
 }
@@ -190,11 +323,11 @@ HttpTransfer::HttpTransfer(const HttpRequest& request, const HttpOptions& option
 
 HttpTransfer::~HttpTransfer() {
   record_->abort = true;
-  // libcurl calls the progress callback at least once a second, so an aborted transfer
-  // ends within about a second.
+  // The transfer looks at the abort flag at least every kLongestTurn, so it ends within a
+  // fraction of a second.
   std::unique_lock lock(finished_->mutex);
-  const bool stopped = finished_->cv.wait_for(lock, std::chrono::seconds(3),
-                                              [this] { return finished_->value; });
+  const bool stopped =
+      finished_->cv.wait_for(lock, std::chrono::seconds(3), [this] { return finished_->value; });
   lock.unlock();
   if (stopped) {
     thread_.join();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,11 @@ class CountingSemaphore {
   int count_ = 0;  // guarded by mutex_
 };
 
+// The transport error that the client writes itself when nothing moved for the idle
+// time-out. Every other transport error is libcurl's description, which can quote what a
+// server or proxy sent.
+inline constexpr std::string_view kTimedOutError = "The request timed out.";
+
 struct HttpRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value"
@@ -36,9 +42,11 @@ struct HttpRequest {
 
 struct HttpOptions {
   std::string caFile;  // extra CA bundle; empty for the system's store (tests inject theirs)
-  std::chrono::seconds idleTimeout{15};  // no progress for this long ends the request
+  // No byte moving either way for this long ends the request with "The request timed
+  // out."; the bound holds to within a few milliseconds. Also the connect time-out.
+  std::chrono::seconds idleTimeout{15};
   std::chrono::milliseconds waitLimit{20000};  // how long a run waits for the completion
-  std::size_t maxBody = 1 << 20;  // bytes of the answer that are kept
+  std::size_t maxBody = 1 << 20;               // bytes of the answer that are kept
 };
 
 // What the transfer thread reports. The thread writes the fields and then signals `done`;

@@ -31,29 +31,52 @@ std::string bodyText(const std::optional<std::string>& body, bool truncated) {
   return isValidUtf8(text) ? text : std::string();
 }
 
-// `text` with every occurrence of the token replaced: a server or proxy that echoes the
-// request back (error pages often do) must not put the token on the screen.
-std::string withoutToken(std::string text, const std::string& token) {
+// The shortest token that is taken out of a server's or libcurl's text. A sync token is a
+// long random string, and 16 random characters (64 bits even in hex) do not turn up in
+// unrelated text by chance. A shorter token ("t", "test", a space) is no secret worth the
+// name, and ordinary text holds it by accident: replacing it would garble the message.
+constexpr std::size_t kShortestRedactedToken = 16;
+
+// The token as an echo shows it: servers drop the white space around a header value.
+std::string_view echoedForm(std::string_view token) {
+  const auto first = token.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return token.substr(first, token.find_last_not_of(" \t") - first + 1);
+}
+
+// `text` that a server or proxy may have echoed the request into (error pages often do),
+// with every copy of the token replaced, so that the token never reaches the screen.
+std::string withoutToken(std::string text, std::string_view token) {
   static const std::string kPlaceholder = "[sync token]";
-  for (std::size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + kPlaceholder.size())) {
-    text.replace(at, token.size(), kPlaceholder);
+  const std::string_view echo = echoedForm(token);
+  if (echo.size() < kShortestRedactedToken) return text;
+  for (std::size_t at = text.find(echo); at != std::string::npos;
+       at = text.find(echo, at + kPlaceholder.size())) {
+    text.replace(at, echo.size(), kPlaceholder);
   }
   return text;
 }
 
-// Replaces only `lastSync` in the configuration as it is now, so that a token saved while
-// the upload was in flight survives. A failed write does not change the run's outcome.
+// How long the lastSync write waits for another writer (a token save) before it skips.
+constexpr std::chrono::seconds kLastSyncLockWait{3};
+
+// Replaces only `lastSync` in the configuration as it is at the write, exclusive against a
+// token save, so that a token saved while the upload was in flight survives. A failed or
+// skipped write does not change the run's outcome.
 void recordLastSync(const std::filesystem::path& configFile, const SyncResult& counts) {
-  auto config = readConfig(configFile);
-  if (!config) return;  // the file vanished or broke meanwhile: nothing to attach it to
-  (*config)["lastSync"] = {{"at", isoNow()},
-                           {"inserted",
-                            {{"daily", counts.daily},
-                             {"sleep", counts.sleep},
-                             {"workouts", counts.workouts}}}};
   try {
-    writeConfig(*config, configFile);
+    updateConfig(
+        configFile,
+        [&](std::optional<ConfigDictionary> config) -> std::optional<ConfigDictionary> {
+          // The file vanished or broke meanwhile: nothing to attach it to.
+          if (!config) return std::nullopt;
+          (*config)["lastSync"] = {
+              {"at", isoNow()},
+              {"inserted",
+               {{"daily", counts.daily}, {"sleep", counts.sleep}, {"workouts", counts.workouts}}}};
+          return config;
+        },
+        kLastSyncLockWait);
   } catch (const std::exception&) {
   }
 }
@@ -79,7 +102,7 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
   auto count = [&](const char* key) -> std::int64_t {
     auto it = inserted->find(key);
     if (it == inserted->end()) return 0;
-    return saturatingTruncate(jsonNumber(*it).value_or(0.0));
+    return saturatingInteger(*it).value_or(0);
   };
   return {count("daily"), count("sleep"), count("workouts")};
 }
@@ -111,6 +134,8 @@ SyncResult performSync(const SyncSettings& settings) {
 
   const LocalStore store(settings.storeOptions());
   const std::string body = dumpCompact(store.payload());
+  // The HTTP client's refusal of an endpoint it cannot contact as written; nothing is sent.
+  if (endpoint.unusable) throw SyncError(*endpoint.unusable);
 
   HttpRequest request;
   request.url = endpoint.url;
@@ -127,8 +152,13 @@ SyncResult performSync(const SyncSettings& settings) {
     answer = record->snapshot();
   }  // the transfer is stopped here if it is still running
 
-  if (answer.transportError) throw SyncError(withoutToken(*answer.transportError, token));
+  if (answer.transportError) {
+    // The client's own time-out text quotes nobody; libcurl's descriptions can quote a peer.
+    const std::string& error = *answer.transportError;
+    throw SyncError(error == kTimedOutError ? error : withoutToken(error, token));
+  }
   if (answer.status < 200 || answer.status > 299) {
+    // Only the body can hold an echo: the texts around it are our own.
     if (answer.body) answer.body = withoutToken(*answer.body, token);
     throw SyncError(statusMessage(answer.status, answer.body, answer.bodyTruncated));
   }

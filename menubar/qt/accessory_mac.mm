@@ -1,12 +1,31 @@
-// macOS only: NSApplication's accessory activation policy for the tray (menu-bar) app.
+// macOS: NSApplication's accessory activation policy and activation for the tray app.
 #import <AppKit/AppKit.h>
 
-#include "menubar/qt/accessory_mac.h"
+#include <QGuiApplication>
+#include <QWidget>
+
+#include "menubar/qt/accessory.h"
 
 namespace vantorel {
 
 void makeAccessoryApplication() {
   [NSApp setActivationPolicy:NSApplicationActivationPolicyAccessory];
+}
+
+void bringToFront(QWidget& window) {
+  if (@available(macOS 14.0, *)) {
+    [NSApp activate];
+  } else {
+    [NSApp activateIgnoringOtherApps:YES];
+  }
+  // Under Cocoa a top-level widget's window id is its NSView; other platform plugins (the
+  // tests' offscreen one) have no NSWindow to order.
+  if (QGuiApplication::platformName() == QLatin1String("cocoa")) {
+    NSView* view = reinterpret_cast<NSView*>(window.window()->winId());
+    [view.window makeKeyAndOrderFront:nil];
+  }
+  window.raise();
+  window.activateWindow();
 }
 
 }  // namespace vantorel

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "menubar/qt/accessory.h"
+
 namespace vantorel {
 namespace {
 
@@ -90,8 +92,7 @@ void AlertDialog::showEvent(QShowEvent* event) {
 AlertResponse AlertDialog::runModal() {
   // A tray app has no window of its own to be in front of: bring the alert forward.
   show();
-  raise();
-  activateWindow();
+  bringToFront(*this);
   exec();
   return response();
 }

@@ -11,12 +11,9 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "menubar/qt/accessory.h"
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/relative_time.h"
-
-#ifdef __APPLE__
-#include "menubar/qt/accessory_mac.h"
-#endif
 
 namespace vantorel {
 namespace {
@@ -76,9 +73,7 @@ void QtStatusItem::setMenu(std::unique_ptr<Menu> menu) {
 void QtUi::becomeAccessory() {
   // Closing the last dialog must not end a tray app.
   QApplication::setQuitOnLastWindowClosed(false);
-#ifdef __APPLE__
   makeAccessoryApplication();
-#endif
 }
 
 StatusItem& QtUi::createStatusItem() {
@@ -110,6 +105,8 @@ std::unique_ptr<Timer> QtUi::startRepeatingTimer(std::chrono::seconds interval,
 
 void QtUi::runInBackground(std::function<std::function<void()>()> work) {
   QObject* receiver = &mainThread_;
+  // A run needs what a Linux thread gets by default; macOS gives secondary threads 512 KiB.
+  QThreadPool::globalInstance()->setStackSize(8 * 1024 * 1024);
   QThreadPool::globalInstance()->start([work = std::move(work), receiver] {
     std::function<void()> completion = work();
     QMetaObject::invokeMethod(receiver, std::move(completion), Qt::QueuedConnection);

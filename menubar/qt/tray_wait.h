@@ -7,8 +7,9 @@
 namespace vantorel {
 
 // True when a tray host is there now: a StatusNotifierWatcher with a registered host on the
-// session bus, or (under X11) an owner of the XEmbed selection _NET_SYSTEM_TRAY_S<screen>.
-// Needs a QApplication; makes no tray icon call, so Qt's own choice of tray is still open.
+// session bus, or (under X11) an owner of the XEmbed selection _NET_SYSTEM_TRAY_S<screen>;
+// on macOS always (the menu bar). Needs a QApplication; makes no tray icon call, so Qt's own
+// choice of tray is still open. One file per platform implements it.
 bool trayAvailable();
 
 // Polls trayAvailable() until it holds or `limit` has passed; false when no tray appeared.

@@ -1,17 +1,14 @@
-# Debian packages the project needs, and a function that installs the missing ones.
-# Sourced by scripts/test, scripts/fuzz and scripts/demo.
+# Debian packages the project needs, by use, and a function that installs the missing ones.
+# Sourced by scripts/test, scripts/fuzz, scripts/demo and scripts/package-check.
+# packaging/debian/control's Build-Depends is BUILD_PACKAGES (with GUI_PACKAGES) and
+# debhelper.
 
+# Building the helper: the build-only set. Nothing else is needed to build the program or
+# its Debian package (-DVANTOREL_BUILD_TESTS=OFF; the dev server is then skipped when
+# cpp-httplib is missing).
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
-)
-TEST_PACKAGES=(
-  libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3
-)
-# scripts/package-check: the .deb's dependency list (dpkg-shlibdeps), installing it, and the
-# validators of the unit files, the .desktop files and the man page.
-PACKAGE_CHECK_PACKAGES=(
-  dpkg-dev apt systemd desktop-file-utils groff-base man-db gzip
 )
 # Building the tray app: Qt 6 Widgets (with its GL headers), xcb for the tray check, and the
 # renderer of the icon's PNG sizes.
@@ -20,6 +17,27 @@ GUI_PACKAGES=(
 )
 # The helper binary links the tray app, so every build needs them.
 BUILD_PACKAGES+=("${GUI_PACKAGES[@]}")
+# The developer tools: ingest-dev-server needs cpp-httplib (with OpenSSL's headers, which its
+# pkg-config file asks for); make-sample-db needs nothing beyond the build.
+TOOLS_PACKAGES=(
+  libcpp-httplib-dev libssl-dev
+)
+# The test suite: GoogleTest, cpp-httplib for the loopback servers, openssl for their
+# certificates, the sqlite3 shell for fixtures.
+TEST_PACKAGES=(
+  libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3
+)
+# Building the Debian package: dh with its CMake build system and dh_installsystemduser, and
+# dpkg-buildpackage.
+PACKAGE_PACKAGES=(
+  debhelper dpkg-dev
+)
+# scripts/package-check: lintian, hardening-check (devscripts) with readelf (binutils),
+# installing the package, and the validators of the unit files, the .desktop files and the
+# man page.
+PACKAGE_CHECK_PACKAGES=(
+  lintian devscripts binutils apt systemd desktop-file-utils groff-base man-db gzip
+)
 # Testing the tray app: a font, a virtual X display, an XEmbed tray and xdotool.
 GUI_TEST_PACKAGES=(
   fonts-dejavu-core xvfb trayer xdotool
@@ -27,6 +45,12 @@ GUI_TEST_PACKAGES=(
 # clang and its runtime libraries (libFuzzer, ASan, UBSan), for scripts/fuzz.
 FUZZ_PACKAGES=(
   clang libclang-rt-14-dev
+)
+# The portability checks of scripts/test: the clang + libc++ build (with GoogleTest's and
+# cpp-httplib's sources, the latter fetched by apt-get from Debian's deb-src archive), and
+# the Python scripts (the Linux-only call check, the property-list check).
+PORTABILITY_PACKAGES=(
+  clang libc++-dev libc++abi-dev googletest libbrotli-dev zlib1g-dev xz-utils python3
 )
 # bench/run: timing with warm-up and medians, and the peak resident memory of a run.
 BENCH_PACKAGES=(
@@ -54,5 +78,5 @@ ensure_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# build_jobs: parallel build jobs for this machine.
-build_jobs() { nproc 2>/dev/null || echo 2; }
+# build_jobs: parallel build jobs: VANTOREL_JOBS when set, else one per processor.
+build_jobs() { echo "${VANTOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }

@@ -44,8 +44,8 @@ TEST_F(CliInfo, HelpNamesEveryModeOnStandardOutput) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.rfind("Usage: vantorel-helper ", 0), 0u) << result.out;
-  for (const char* option : {"--sync-once", "--print-payload", "--version", "--help", "config.json",
-                             "VANTOREL_LOCAL_DB_PATH"}) {
+  for (const char* option : {"--sync-once", "--set-token", "--status", "--print-payload",
+                             "--version", "--help", "config.json", "VANTOREL_LOCAL_DB_PATH"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }

@@ -94,14 +94,18 @@ TEST_F(OneShot, MissingDatabaseNamesThePath) {
 }
 
 TEST_F(OneShot, OnlyTheExactArgumentSelectsOneShotMode) {
-  // Anything else starts the tray app, which here (no display) explains and exits with 1.
+  // Anything else starts the tray app, which here (no display, or a build without it)
+  // explains and exits with 1.
+#ifdef __APPLE__
+  GTEST_SKIP() << "the tray app would start: on macOS a window server needs no display variable";
+#endif
   test::IngestTestServer server;
   configure(server.baseUrl());
   for (const char* arg : {"--sync-once=1", "-sync-once", "--SYNC-ONCE", "--sync-once "}) {
     const ProcessResult result = run({arg});
     EXPECT_EQ(result.exitCode, 1) << arg;
     EXPECT_EQ(result.out, "") << arg;
-    EXPECT_NE(result.err.find("cannot show its tray icon"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("tray app"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("vantorel-helper --sync-once"), std::string::npos) << arg;
     EXPECT_EQ(result.err.find("Sync failed"), std::string::npos) << arg;
   }

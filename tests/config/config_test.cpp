@@ -1,9 +1,13 @@
 // config.json: location, reading, and the atomic owner-only write.
 #include "config/config.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "config/json_util.h"
 #include "tests/support/temp_dir.h"
@@ -126,7 +130,8 @@ TEST(Config, FailedWriteThrowsAndLeavesNoTemporaryFileBehind) {
   std::filesystem::create_directories(file);  // config.json is a directory: rename fails
   EXPECT_THROW(writeConfig({{"token", "x"}}, file), std::system_error);
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-    EXPECT_EQ(entry.path().filename(), "config.json") << "left behind: " << entry.path();
+    const auto name = entry.path().filename();
+    EXPECT_TRUE(name == "config.json" || name == "config.lock") << "left behind: " << name;
   }
 
   TempDir other;
@@ -143,6 +148,116 @@ TEST(Config, DeeplyNestedUnknownKeyCannotCrashAWrite) {
   ConfigDictionary fresh = {{"token", "t2"}};
   writeConfig(fresh, file);
   EXPECT_EQ(readConfig(file), fresh);
+}
+
+// A configuration of exactly `size` bytes of valid JSON.
+std::string configOfSize(std::size_t size) {
+  const std::string head = R"({"token":"t","pad":")", tail = "\"}";
+  return head + std::string(size - head.size() - tail.size(), 'p') + tail;
+}
+
+TEST(Config, ReadsUpToFourMebibytesAndNoMore) {
+  EXPECT_EQ(kMaxConfigBytes, 4u * 1024 * 1024);
+  TempDir home;
+  const auto file = configFileURL(home.path());
+  writeFile(file, configOfSize(kMaxConfigBytes));
+  ASSERT_TRUE(readConfig(file));
+  EXPECT_EQ(readConfig(file)->at("token"), "t");
+  writeFile(file, configOfSize(kMaxConfigBytes + 1));
+  EXPECT_FALSE(readConfig(file));
+
+  // What would not be read back is not written either: the old file stays.
+  writeConfig({{"token", "kept"}}, file);
+  EXPECT_THROW(writeConfig({{"token", std::string(kMaxConfigBytes, 'x')}}, file),
+               std::system_error);
+  EXPECT_EQ(readConfig(file), ConfigDictionary({{"token", "kept"}}));
+}
+
+TEST(Config, SymbolicLinkToARegularFileIsRead) {
+  TempDir home;
+  const auto file = configFileURL(home.path());
+  writeFile(home / "real.json", R"({"token":"vth_linked"})");
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::create_symlink(home / "real.json", file);
+  EXPECT_EQ(readConfig(file), ConfigDictionary({{"token", "vth_linked"}}));
+}
+
+TEST(UpdateConfig, ChangeSeesTheFileAsItIsAndDecidesWhatIsWritten) {
+  TempDir home;
+  const auto file = configFileURL(home.path());
+  const auto wait = std::chrono::milliseconds(1000);
+  std::optional<ConfigDictionary> seen = ConfigDictionary::object();
+  const auto leaveAsIs = [&](std::optional<ConfigDictionary> current) {
+    seen = current;
+    return std::optional<ConfigDictionary>();
+  };
+  EXPECT_FALSE(updateConfig(file, leaveAsIs, wait));
+  EXPECT_FALSE(seen);  // no file yet
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  writeConfig({{"keep", 1}, {"token", "a"}}, file);
+  EXPECT_TRUE(updateConfig(
+      file,
+      [](std::optional<ConfigDictionary> current) {
+        (*current)["token"] = "b";
+        return current;
+      },
+      wait));
+  EXPECT_EQ(readConfig(file), ConfigDictionary({{"keep", 1}, {"token", "b"}}));
+  EXPECT_EQ(permissionBits(file), 0600u);
+
+  // A change that throws writes nothing and leaves the lock free for the next writer.
+  const std::string before = readFile(file);
+  const auto failing = [](std::optional<ConfigDictionary>) -> std::optional<ConfigDictionary> {
+    throw std::runtime_error("the change failed");
+  };
+  EXPECT_THROW(updateConfig(file, failing, wait), std::runtime_error);
+  EXPECT_EQ(readFile(file), before);
+  writeConfig({{"token", "c"}}, file);
+  EXPECT_EQ(readConfig(file), ConfigDictionary({{"token", "c"}}));
+}
+
+TEST(UpdateConfig, GivesUpWhenAnotherWriterKeepsTheLockAndReadersNeverWait) {
+  TempDir home;
+  const auto file = configFileURL(home.path());
+  writeConfig({{"token", "old"}}, file);
+  const std::string before = readFile(file);
+  // Another open file description stands for another process: flock keeps them apart.
+  const int other = ::open(configLockFile(file).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+  bool called = false;
+  const auto change = [&](std::optional<ConfigDictionary> current) {
+    called = true;
+    return current;
+  };
+  try {
+    updateConfig(file, change, std::chrono::milliseconds(200));
+    ADD_FAILURE() << "wrote while another writer held the lock";
+  } catch (const std::system_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Another writer held the lock for more than 200 ms"),
+              std::string::npos)
+        << error.what();
+    EXPECT_NE(std::string(error.what()).find("config.lock"), std::string::npos);
+  }
+  EXPECT_FALSE(called);
+  EXPECT_EQ(readConfig(file), ConfigDictionary({{"token", "old"}}));
+  EXPECT_EQ(readFile(file), before);
+
+  ::close(other);
+  writeConfig({{"token", "new"}}, file);
+  EXPECT_EQ(readConfig(file), ConfigDictionary({{"token", "new"}}));
+}
+
+TEST(UpdateConfig, LinkInPlaceOfTheLockFileIsNotFollowed) {
+  TempDir home;
+  const auto file = configFileURL(home.path());
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::create_symlink(home / "planted", configLockFile(file));
+  EXPECT_THROW(writeConfig({{"token", "x"}}, file), std::system_error);
+  EXPECT_FALSE(std::filesystem::exists(home / "planted"));
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
-// config.json under faults: a writer killed at random points, a full disk, a read-only
-// directory, a directory in the file's place, and JSON nested 100,000 deep.
+// config.json under faults: writers killed or signalled at random points, stale temporary
+// files, special and huge files in its place, a full disk, a read-only directory, a
+// directory in the file's place, and JSON nested 100,000 deep.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
+#include <set>
 
 #include "config/config.h"
+#include "config/pairing.h"
 #include "tests/support/mount_namespace.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/test_server.h"
@@ -30,23 +35,30 @@ bool isSomeGeneration(const ConfigDictionary& config) {
   return config == generation(config["n"].get<int>());
 }
 
+// A child process that writes generation after generation of `file` until a signal ends
+// it; it exits 3 when a write fails.
+pid_t startWriterLoop(const std::filesystem::path& file, int firstGeneration) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would dump one
+  for (int n = firstGeneration;; ++n) {
+    try {
+      writeConfig(generation(n), file);
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+}
+
 TEST(ConfigFaults, WriterKilledAtRandomPointsLeavesAbsentOrCompleteFiles) {
   test::TempDir home;
   const auto file = configFileURL(home.path());
   std::mt19937 random(20261220);
   int completeFiles = 0;
   for (int round = 0; round < 40; ++round) {
-    const pid_t child = ::fork();
+    const pid_t child = startWriterLoop(file, round * 100000);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int n = round * 100000;; ++n) {
-        try {
-          writeConfig(generation(n), file);
-        } catch (...) {
-          ::_exit(3);
-        }
-      }
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -62,6 +74,156 @@ TEST(ConfigFaults, WriterKilledAtRandomPointsLeavesAbsentOrCompleteFiles) {
     ++completeFiles;
   }
   EXPECT_GT(completeFiles, 30);
+}
+
+// The names in `dir` that look like a writer's temporary file.
+std::set<std::string> temporariesIn(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos) names.insert(name);
+  }
+  return names;
+}
+
+std::set<std::string> entriesOf(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A signal that ends the process by default, at a random point of a loop of writes: one
+// that can be held back never leaves a temporary file (it holds the token); SIGKILL can, and
+// the next write removes it.
+TEST(ConfigFaults, SignalsAtRandomPointsOfWritesLeaveNoCopyOfTheToken) {
+  test::TempDir home;
+  const auto file = configFileURL(home.path());
+  writeConfig(generation(0), file);
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGKILL};
+  std::mt19937 random(20270113);
+  int leftByKill = 0;
+  for (int round = 0; round < 200; ++round) {
+    const int signal = signals[random() % std::size(signals)];
+    const auto before = temporariesIn(file.parent_path());
+    const pid_t child = startWriterLoop(file, round * 100000);
+    ASSERT_GE(child, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 10000));
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "round " << round << ": the writer ended otherwise: " << status;
+    const auto after = temporariesIn(file.parent_path());
+    if (signal == SIGKILL) {
+      leftByKill += after.size() > before.size();
+      continue;
+    }
+    for (const auto& name : after) {
+      EXPECT_TRUE(before.count(name))
+          << "round " << round << ", signal " << signal << " left " << name;
+    }
+  }
+  std::cerr << "temporary files left by SIGKILL: " << leftByKill << "\n";
+  writeConfig(generation(1), file);
+  EXPECT_EQ(entriesOf(file.parent_path()), (std::set<std::string>{"config.json", "config.lock"}));
+  EXPECT_EQ(readConfig(file), generation(1));
+}
+
+TEST(ConfigFaults, StaleTemporaryFilesOfOursAreRemovedAndNothingElse) {
+  test::TempDir home;
+  const auto file = configFileURL(home.path());
+  writeConfig({{"token", "vth_old"}}, file);
+  const std::string temp = file.string() + ".tmp-";
+  test::writeFile(temp + "Ab12yZ", R"({"token":"vth_stale_copy"})");
+  const auto outside = home / "outside.json";
+  test::writeFile(outside, "not ours to remove");
+  std::filesystem::create_symlink(outside, temp + "Link01");
+  std::filesystem::create_directory(temp + "Dir001");
+  ASSERT_EQ(::mkfifo((temp + "Fifo01").c_str(), 0600), 0);
+  test::writeFile(temp + "short", "");
+  test::writeFile(file.string() + ".tmp", "");
+  test::writeFile(file.parent_path() / "other.json.tmp-Ab12yZ", "");
+  std::set<std::string> kept = {"config.json",
+                                "config.lock",
+                                "config.json.tmp-Link01",
+                                "config.json.tmp-Dir001",
+                                "config.json.tmp-Fifo01",
+                                "config.json.tmp-short",
+                                "config.json.tmp",
+                                "other.json.tmp-Ab12yZ"};
+  if (::geteuid() == 0) {  // only root can make a file that belongs to someone else
+    test::writeFile(temp + "Other1", "another user's");
+    ASSERT_EQ(::chown((temp + "Other1").c_str(), 65534, 65534), 0);
+    kept.insert("config.json.tmp-Other1");
+  }
+
+  storePairedToken(file, "vth_new", "https://vantorel.example");
+  EXPECT_EQ(entriesOf(file.parent_path()), kept);
+  EXPECT_EQ(test::readFile(outside), "not ours to remove");
+  EXPECT_TRUE(std::filesystem::is_symlink(temp + "Link01"));
+  EXPECT_EQ(readConfig(file)->at("token"), "vth_new");
+}
+
+// Whether readConfig(file) returns nullopt, asked in a child that SIGALRM ends after three
+// seconds, so that a read that blocks or never ends fails the test instead of hanging it.
+::testing::AssertionResult readsAsAbsentAtOnce(const std::filesystem::path& file) {
+  const pid_t child = ::fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (child == 0) {
+    ::alarm(3);
+    ::_exit(readConfig(file) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+  if (WIFSIGNALED(status)) {
+    return ::testing::AssertionFailure() << "the read did not return: signal " << WTERMSIG(status);
+  }
+  return ::testing::AssertionFailure() << "it read as a configuration";
+}
+
+TEST(ConfigFaults, SpecialAndHugeFilesReadAsAbsentAtOnceAndATokenSaveReplacesThem) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path& file, const test::TempDir& home)> make;
+  } cases[] = {
+      {"FIFO", [](const auto& file, const auto&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"link to a FIFO",
+       [](const auto& file, const auto& home) {
+         ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
+         std::filesystem::create_symlink(home / "fifo", file);
+       }},
+      {"link to /dev/zero",
+       [](const auto& file, const auto&) { std::filesystem::create_symlink("/dev/zero", file); }},
+      {"link to /dev/urandom",
+       [](const auto& file, const auto&) {
+         std::filesystem::create_symlink("/dev/urandom", file);
+       }},
+      {"2 GiB sparse file",
+       [](const auto& file, const auto&) {
+         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+         ::close(fd);
+       }},
+  };
+  for (const auto& c : cases) {
+    test::SyncSandbox sandbox;
+    const auto file = sandbox.configFile();
+    std::filesystem::create_directories(file.parent_path());
+    c.make(file, sandbox.home);
+    ASSERT_TRUE(readsAsAbsentAtOnce(file)) << c.name;
+    // The run ends with the no-token message instead of waiting; in the tray a waiting run
+    // would hold back every later one.
+    EXPECT_EQ(test::SyncSandbox::failure(sandbox.settings()),
+              "No sync token configured. Use Configure Sync Token\u2026 first.")
+        << c.name;
+    storePairedToken(file, "vth_after", "https://vantorel.example");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << c.name;
+    EXPECT_EQ(readConfig(file)->at("token"), "vth_after") << c.name;
+  }
 }
 
 TEST(ConfigDiskFull, OldFileStaysAndTheSyncStillSucceeds) {
@@ -108,7 +270,8 @@ TEST(ConfigDiskFull, OldFileStaysAndTheSyncStillSucceeds) {
   for (const auto& entry :
        std::filesystem::directory_iterator(sandbox.configFile().parent_path())) {
     const auto name = entry.path().filename();
-    EXPECT_TRUE(name == "config.json" || name == "filler") << "left behind: " << name;
+    EXPECT_TRUE(name == "config.json" || name == "config.lock" || name == "filler")
+        << "left behind: " << name;
   }
   if (tmpfs) test::unmount(dotConfig);
 }
@@ -143,7 +306,8 @@ TEST(ConfigFaults, DirectoryInPlaceOfTheFile) {
   EXPECT_TRUE(std::filesystem::is_directory(sandbox.configFile() / "inner"));
   for (const auto& entry :
        std::filesystem::directory_iterator(sandbox.configFile().parent_path())) {
-    EXPECT_EQ(entry.path().filename(), "config.json") << "left behind";
+    const auto name = entry.path().filename();
+    EXPECT_TRUE(name == "config.json" || name == "config.lock") << "left behind: " << name;
   }
   EXPECT_EQ(test::SyncSandbox::failure(sandbox.settings()),
             "No sync token configured. Use Configure Sync Token\u2026 first.");

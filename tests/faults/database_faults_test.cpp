@@ -1,18 +1,24 @@
 // The recorder database under faults: a concurrent writer, a held lock, damaged files,
-// missing permissions and a hot journal. The document keeps its shape, nothing hangs, and
-// the database is never changed.
+// special files at the path, missing permissions, a hot journal and queries that never
+// end. The document keeps its shape or the run fails with a message, nothing hangs, and the
+// database is never changed.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <set>
+#include <thread>
 
 #include "store/local_store.h"
 #include "sync/sync_error.h"
 #include "tests/support/document_invariants.h"
+#include "tests/support/forked_call.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,9 +35,11 @@ struct RunResult {
   std::string error;
 };
 
-RunResult payloadOf(const std::filesystem::path& db) {
+RunResult payloadOf(const std::filesystem::path& db,
+                    std::chrono::milliseconds deadline = kDatabaseDeadline) {
   try {
-    return {LocalStore({db.string(), "Europe/Berlin", [] { return kNow; }}).payload(), {}};
+    return {LocalStore({db.string(), "Europe/Berlin", [] { return kNow; }, deadline}).payload(),
+            {}};
   } catch (const SyncError& error) {
     return {{}, error.message()};
   }
@@ -92,8 +100,9 @@ class WriterProcess {
       sqlite3_busy_timeout(db, 100);
       if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(2);
       (void)!::write(ready[1], "r", 1);
-      for (int n = 0; loop; ++n) {
-        const std::string insert = "INSERT INTO hrSample VALUES (" + std::to_string(n) + ", 70);";
+      int n = 0;
+      while (loop) {  // until killed
+        const std::string insert = "INSERT INTO hrSample VALUES (" + std::to_string(n++) + ", 70);";
         sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
         ::usleep(2000);  // a recorder writes in bursts, not without a breath
       }
@@ -207,52 +216,149 @@ TEST(DatabaseFaults, DamagedFilesGiveAWholeDocument) {
   }
 }
 
-TEST(DatabaseFaults, DirectoryAtThePath) {
-  test::TempDir dir;
-  std::filesystem::create_directory(dir / "kordo.sqlite");
-  const RunResult run = payloadOf(dir / "kordo.sqlite");
-  EXPECT_EQ(run.error, "Could not open the local health database.");
-}
-
-// Runs `body` in a child process with the uid and gid of nobody; returns what it wrote.
-std::string asNobody(const std::function<std::string()>& body) {
-  int out[2];
-  if (::pipe(out) != 0) return "(no pipe)";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(2);
-    }
-    const std::string text = body();
-    (void)!::write(out[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(child failed)";
-  return text;
+// Runs `body` in a child process (with the uid and gid of nobody when `asNobody`) and
+// returns what it gave: "(still running after N ms)" when it has not finished within
+// `limit`, and the child is killed; "(child failed)" when it could not become nobody or
+// died otherwise.
+std::string inChild(const std::function<std::string()>& body, std::chrono::milliseconds limit,
+                    bool asNobody = false) {
+  const test::ForkedResult child = test::runForked(
+      [&](int out) {
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                         ::setresuid(65534, 65534, 65534) != 0)) {
+          ::_exit(2);
+        }
+        const std::string text = body();
+        (void)!::write(out, text.data(), text.size());
+      },
+      limit);
+  if (!child.exitStatus) return "(still running after " + std::to_string(limit.count()) + " ms)";
+  return *child.exitStatus == 0 ? child.out : "(child failed)";
 }
 
 std::string describe(const RunResult& run) {
   return run.error.empty() ? "document: " + test::documentViolation(run.document) : run.error;
 }
 
+const char* const kCouldNotOpen = "Could not open the local health database.";
+
+// A FIFO would block SQLite's open until a writer came, and a run that never ends keeps the
+// tray app from every later sync; opening a device can act on it.
+TEST(DatabaseFaults, WhatIsNotARegularFileFailsWithoutBlocking) {
+  test::TempDir dir;
+  makeRecorder(dir / "kordo.sqlite", "DELETE", 5);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int bound = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::close(listener);  // the socket file stays
+  ASSERT_EQ(bound, 0);
+  for (const auto& [link, target] : std::vector<std::pair<std::string, std::filesystem::path>>{
+           {"to fifo", dir / "fifo"},
+           {"to folder", dir / "folder"},
+           {"to device", "/dev/null"},
+           {"to database", dir / "kordo.sqlite"},
+           {"to link", dir / "to database"},
+           {"dangling", dir / "nothing"}}) {
+    std::filesystem::create_symlink(target, dir / link);
+  }
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    std::string expected;
+  } cases[] = {
+      {"a FIFO", dir / "fifo", kCouldNotOpen},
+      {"a link to a FIFO", dir / "to fifo", kCouldNotOpen},
+      {"a directory", dir / "folder", kCouldNotOpen},
+      {"a link to a directory", dir / "to folder", kCouldNotOpen},
+      {"a character device", "/dev/null", kCouldNotOpen},
+      {"a link to a character device", dir / "to device", kCouldNotOpen},
+      {"a socket", dir / "socket", kCouldNotOpen},
+      {"a link to the database", dir / "to database", "document: "},
+      {"a link to a link to the database", dir / "to link", "document: "},
+      {"a dangling link", dir / "dangling",
+       "No local health database found at " + (dir / "dangling").string() + "."},
+  };
+  for (const auto& c : cases) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(inChild([&] { return describe(payloadOf(c.path)); }, 5s), c.expected) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.name;
+  }
+}
+
+// Where the system refuses the read (file permissions here; on macOS also the privacy
+// setting for another app's data), the message says so instead of "not found".
+TEST(DatabaseFaults, RefusedAccessSaysSoAndWhereToAllowIt) {
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  std::filesystem::create_directory(dir / "locked");
+  makeRecorder(dir / "locked" / "kordo.sqlite", "DELETE", 5);
+  makeRecorder(dir / "unreadable.sqlite", "DELETE", 5);
+  ::chmod((dir / "locked").c_str(), 0000);
+  ::chmod((dir / "unreadable.sqlite").c_str(), 0000);
+  // Root reads through any permission: the reader is then nobody.
+  const bool asNobody = ::geteuid() == 0;
+  for (const auto& path : {dir / "locked" / "kordo.sqlite", dir / "unreadable.sqlite"}) {
+    EXPECT_EQ(inChild([&] { return describe(payloadOf(path)); }, 10s, asNobody),
+              "Access to the local health database at " + path.string() +
+                  " was refused. Check the permissions of the file and its folders, then sync "
+                  "again.");
+  }
+  ::chmod((dir / "locked").c_str(), 0700);  // so that the folder can be removed
+}
+
+// A view over a recursive query that never ends, with the columns that the query of `table`
+// reads, in place of that table.
+std::string endlessView(const std::string& table, const std::vector<std::string>& columns) {
+  std::string select;
+  for (const std::string& column : columns)
+    select += (select.empty() ? "x AS " : ", x AS ") + column;
+  return "DROP TABLE " + table + "; CREATE VIEW " + table +
+         " AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT " + select +
+         " FROM c;";
+}
+
+TEST(DatabaseFaults, EndlessQueriesEndAtTheDeadlineWithAMessage) {
+  const struct {
+    const char* table;
+    std::vector<std::string> columns;
+  } cases[] = {
+      {"hrSample", {"ts", "bpm"}},
+      {"rrInterval", {"ts", "rrMs"}},
+      {"sleepSession", {"startTs", "endTs", "efficiency", "restingHr", "avgHrv", "stagesJSON"}},
+      {"workout",
+       {"startTs", "endTs", "sport", "energyKcal", "avgHr", "maxHr", "strain", "distanceM"}},
+      {"dailyMetric",
+       {"deviceId", "day", "totalSleepMin", "efficiency", "deepMin", "remMin", "lightMin",
+        "restingHr", "avgHrv", "recovery", "strain", "spo2Pct", "skinTempDevC", "respRateBpm",
+        "steps", "activeKcalEst"}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    {
+      test::SqliteFixture db(dir / "kordo.sqlite");
+      fillRecorder(db, 5);
+      db.exec(endlessView(c.table, c.columns));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(inChild([&] { return describe(payloadOf(dir / "kordo.sqlite", 1s)); }, 10s),
+              "The local health database took too long to read.")
+        << c.table;
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, 1s) << c.table;
+    EXPECT_LT(elapsed, 4s) << c.table << ": every statement after the deadline ends at once";
+  }
+}
+
 TEST(DatabaseFaults, UnprivilegedReaders) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to the nobody user";
   test::TempDir dir;
   ::chmod(dir.path().c_str(), 0755);  // nobody may look inside, not write
-  const auto unreadable = dir / "unreadable.sqlite";
-  { test::SqliteFixture db(unreadable); }
-  ::chmod(unreadable.c_str(), 0000);
-  EXPECT_EQ(asNobody([&] { return describe(payloadOf(unreadable)); }),
-            "Could not open the local health database.");
 
   // A WAL database in a folder the reader cannot write, with and without the -wal and
   // -shm files its writer leaves while it is open.
@@ -264,7 +370,8 @@ TEST(DatabaseFaults, UnprivilegedReaders) {
   }
   ::chmod(wal.c_str(), 0644);
   const DirectoryState before = stateOf(dir.path());
-  EXPECT_EQ(asNobody([&] { return describe(payloadOf(wal)); }), "document: ");
+  EXPECT_EQ(inChild([&] { return describe(payloadOf(wal)); }, 10s, /*asNobody=*/true),
+            "document: ");
   EXPECT_TRUE(stateOf(dir.path()) == before);
 
   test::SqliteFixture writer(wal);  // keeps -wal and -shm in place
@@ -272,7 +379,8 @@ TEST(DatabaseFaults, UnprivilegedReaders) {
   for (const char* suffix : {"-wal", "-shm"}) {
     ::chmod((wal.string() + suffix).c_str(), 0644);
   }
-  EXPECT_EQ(asNobody([&] { return describe(payloadOf(wal)); }), "document: ");
+  EXPECT_EQ(inChild([&] { return describe(payloadOf(wal)); }, 10s, /*asNobody=*/true),
+            "document: ");
 }
 
 TEST(DatabaseFaults, HotJournalOfAKilledWriter) {

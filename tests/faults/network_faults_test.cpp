@@ -2,6 +2,7 @@
 // lastSync, threads and descriptors as they were.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #include "config/unicode.h"
@@ -134,6 +135,69 @@ TEST_F(NetworkFaults, SlowHeadersThatKeepComingAreWaitedFor) {
   });
   sandbox_.configure(server.baseUrl());
   EXPECT_EQ(performSync(shortLimits(1s, 10s)), (SyncResult{4, 2, 1}));
+}
+
+// Bytes that stop for a little longer than the idle time-out: the run ends as the time-out,
+// within a fraction of a second of the bound, counted from the last byte sent.
+TEST_F(NetworkFaults, NoProgressForTheIdleTimeOutEndsTheRunOnTime) {
+  using Clock = std::chrono::steady_clock;
+  const std::string answer = R"({"inserted":{"daily":1}})";
+  const std::string head = test::responseHead(200, answer.size());
+  const struct {
+    const char* name;
+    std::string before;   // sent at once after the request
+    std::string dripped;  // then one byte every 1.2 s
+  } cases[] = {
+      {"a body byte every 1.2 s", head, answer},
+      {"a head byte every 1.2 s", "", head + answer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<Clock::rep> lastSent{Clock::now().time_since_epoch().count()};
+    ScriptedServer server([&](ScriptedConnection& conn) {
+      if (!conn.readRequest()) return;
+      lastSent = Clock::now().time_since_epoch().count();
+      if (!c.before.empty() && !conn.send(c.before)) return;
+      for (char byte : c.dripped) {
+        if (!conn.send(std::string(1, byte))) return;
+        lastSent = Clock::now().time_since_epoch().count();
+        if (!conn.pause(1200ms)) return;
+      }
+    });
+    sandbox_.configure(server.baseUrl());
+    const Outcome outcome = failedRun(shortLimits(1s, 10s));
+    const auto sinceLastByte = Clock::now() - Clock::time_point(Clock::duration(lastSent.load()));
+    EXPECT_EQ(outcome.message, "The request timed out.");
+    EXPECT_GE(sinceLastByte, 1000ms);
+    EXPECT_LT(sinceLastByte, 1300ms);
+  }
+}
+
+// When the run stops waiting, the transfer sees its abort flag on its next turn, a
+// fraction of a second later, and the run returns then.
+TEST_F(NetworkFaults, AnAbandonedTransferStopsWithinAFractionOfASecond) {
+  ScriptedServer server([](ScriptedConnection& c) {
+    if (c.readRequest()) c.pause(30s);
+  });
+  sandbox_.configure(server.baseUrl());
+  const Outcome outcome = failedRun(shortLimits(30s, 500ms));
+  EXPECT_EQ(outcome.message, "Server returned HTTP 0. ");
+  EXPECT_GE(outcome.elapsed, 500ms);
+  EXPECT_LT(outcome.elapsed, 800ms);
+}
+
+// A setting that libcurl refuses (here a negative connect time-out) fails the transfer with
+// its name before anything is contacted.
+TEST_F(NetworkFaults, ARefusedClientSettingFailsBeforeConnecting) {
+  ScriptedServer server([](ScriptedConnection& c) { c.readRequest(); });
+  sandbox_.configure(server.baseUrl());
+  SyncSettings s = sandbox_.settings();
+  s.http.idleTimeout = std::chrono::seconds(-1);
+  const Outcome outcome = failedRun(s);
+  EXPECT_TRUE(startsWith(outcome.message, "The HTTP client (libcurl ")) << outcome.message;
+  EXPECT_NE(outcome.message.find("refused the setting CURLOPT_CONNECTTIMEOUT: "), std::string::npos)
+      << outcome.message;
+  EXPECT_EQ(server.connections(), 0);
 }
 
 // The one case with the real limits: a peer that never stops dripping is cut off by the

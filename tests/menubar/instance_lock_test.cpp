@@ -1,7 +1,16 @@
-// The single-instance lock: one holder at a time, released with its holder.
+// The single-instance lock: one holder at a time, released with its holder; none without locks.
 #include "menubar/instance_lock.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <system_error>
 
 #include "config/config.h"
 #include "tests/support/temp_dir.h"
@@ -23,6 +32,55 @@ TEST(InstanceLock, OneHolderAtATimeAndReleasedWithIt) {
     EXPECT_FALSE(InstanceLock::acquire(file).has_value());
   }
   EXPECT_TRUE(InstanceLock::acquire(file).has_value());
+}
+
+// `--status` probes with a brief shared lock; a tray app starting meanwhile still gets the lock.
+TEST(InstanceLock, ABriefProbeOfAnotherProcessIsNotARunningInstance) {
+  test::TempDir home;
+  const auto file = instanceLockFile(configFileURL(home.path()));
+  ASSERT_TRUE(InstanceLock::acquire(file).has_value());  // creates the file
+  const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  ASSERT_EQ(::flock(probe, LOCK_SH | LOCK_NB), 0);
+  std::thread release([probe] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::close(probe);
+  });
+  auto lock = InstanceLock::acquire(file);
+  release.join();
+  EXPECT_TRUE(lock.has_value());
+}
+
+// A lock call that fails as `errno` says, the way a file system without locks does.
+template <int Error>
+int failingLock(int, int) {
+  errno = Error;
+  return -1;
+}
+
+TEST(InstanceLock, AFileSystemWithoutLocksStartsUnlockedAndSaysWhy) {
+  test::TempDir home;
+  const auto file = instanceLockFile(configFileURL(home.path()));
+  for (InstanceLock::LockCall call :
+       {&failingLock<ENOTSUP>, &failingLock<EOPNOTSUPP>, &failingLock<ENOLCK>}) {
+    auto lock = InstanceLock::acquire(file, call);
+    ASSERT_TRUE(lock.has_value());
+    EXPECT_FALSE(lock->held());
+    EXPECT_NE(lock->unlockedReason().find(file.string() + " cannot be locked ("), std::string::npos)
+        << lock->unlockedReason();
+    // It holds nothing, so a real lock is still free.
+    auto real = InstanceLock::acquire(file);
+    ASSERT_TRUE(real.has_value());
+    EXPECT_TRUE(real->held());
+    EXPECT_TRUE(real->unlockedReason().empty());
+  }
+}
+
+TEST(InstanceLock, OtherLockFailuresStillStopTheStart) {
+  test::TempDir home;
+  const auto file = instanceLockFile(configFileURL(home.path()));
+  EXPECT_FALSE(InstanceLock::acquire(file, &failingLock<EWOULDBLOCK>).has_value());
+  EXPECT_THROW(InstanceLock::acquire(file, &failingLock<EIO>), std::system_error);
 }
 
 }  // namespace

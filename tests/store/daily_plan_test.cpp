@@ -146,6 +146,9 @@ const std::map<std::string, Reads> kReadsBySchema = {
     {"composite indexes", {Read::once, Read::perDay}},
     {"other spellings", {Read::perDay, Read::perDay}},
     {"views", {Read::perDay, Read::perDay}},
+    // No per-day heart-rate query prepares, and neither may the one-pass read stand in.
+    {"bpm with the recorder's collation", {Read::notAtAll, Read::once}},
+    {"bpm with the recorder's collation, ts indexes", {Read::notAtAll, Read::perRun}},
     {"no sample tables", {Read::notAtAll, Read::notAtAll}},
 };
 

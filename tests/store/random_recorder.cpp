@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "tests/store/derived_samples.h"
@@ -134,6 +135,13 @@ std::string insert(const std::string& head, std::vector<std::string> rows, Rando
   return sql + ";";
 }
 
+// The recorder's own collation: byte order, so that only its name is unknown to a reader.
+int recorderOrder(void*, int leftLength, const void* left, int rightLength, const void* right) {
+  const int common =
+      std::memcmp(left, right, static_cast<std::size_t>(std::min(leftLength, rightLength)));
+  return common != 0 ? common : leftLength - rightLength;
+}
+
 }  // namespace
 
 const std::vector<SampleSchema>& sampleSchemas() {
@@ -165,6 +173,17 @@ const std::vector<SampleSchema>& sampleSchemas() {
        "CREATE VIEW hrSample AS SELECT ts, bpm FROM hrRaw;"
        "CREATE VIEW rrInterval AS SELECT ts, rrMs FROM rrRaw ORDER BY rrMs;",
        "hrRaw", "rrRaw"},
+      // Declared by a recorder that registered a collation of its own, which the helper's
+      // connection does not have: a statement that sorts bpm by it fails to prepare, so the
+      // per-day heart-rate query gives no value for any day. No statement sorts rrMs, so
+      // its collation changes nothing.
+      {"bpm with the recorder's collation",
+       "CREATE TABLE hrSample (ts, bpm COLLATE recorderOrder);"
+       "CREATE TABLE rrInterval (ts, rrMs COLLATE recorderOrder);"},
+      {"bpm with the recorder's collation, ts indexes",
+       "CREATE TABLE hrSample (ts, bpm COLLATE recorderOrder);"
+       "CREATE TABLE rrInterval (ts, rrMs COLLATE recorderOrder);" +
+           std::string(kTsIndexes)},
       {"no sample tables", "CREATE TABLE hrRaw (ts, bpm); CREATE TABLE rrRaw (ts, rrMs);", "hrRaw",
        "rrRaw"},
   };
@@ -174,6 +193,7 @@ const std::vector<SampleSchema>& sampleSchemas() {
 void fillRandomRecorder(SqliteFixture& db, const SampleSchema& schema,
                         const std::vector<WindowDay>& window, std::uint32_t seed) {
   Random random(seed);
+  sqlite3_create_collation(db.db(), "recorderOrder", SQLITE_UTF8, nullptr, recorderOrder);
   // Small pages and a small cache make SQLite's sort spill to merged runs on disk.
   if (random.chance(0.5)) db.exec("PRAGMA page_size = 512; PRAGMA default_cache_size = 10;");
   db.exec("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;");  // a test file: no syncs

@@ -22,7 +22,8 @@ struct SampleSchema {
 
 // Plain tables (untyped, INTEGER/REAL/NUMERIC ts, with and without ts indexes, analysed)
 // and the shapes the one-pass read must not be trusted with (TEXT ts, descending and
-// composite indexes, other column spellings, views, missing tables).
+// composite indexes, other column spellings, views, a bpm collation that only the recorder
+// has, missing tables).
 const std::vector<SampleSchema>& sampleSchemas();
 
 // Gives an empty database (a fixture made without schema) the recorder schema, with

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/descriptors.h"
+
 namespace vantorel::test {
 
 ExecArguments::ExecArguments(const std::vector<std::string>& argv,
@@ -33,7 +35,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
                          std::chrono::seconds timeout) {
   ProcessResult result;
   int outPipe[2], errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return result;
+  if (!closeOnExecPipe(outPipe) || !closeOnExecPipe(errPipe)) return result;
   ExecArguments exec(argv, environment);
 
   const auto started = std::chrono::steady_clock::now();

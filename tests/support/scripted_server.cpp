@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/descriptors.h"
+
 namespace vantorel::test {
 namespace {
 
@@ -48,7 +50,7 @@ bool ScriptedConnection::send(const std::string& bytes) {
     if (stopping_()) return false;
     pollfd entry{fd_, POLLOUT, 0};
     if (::poll(&entry, 1, kPollMs) <= 0) continue;
-    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = sendWithoutSignal(fd_, bytes.data() + sent, bytes.size() - sent);
     if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
   }
@@ -75,7 +77,7 @@ void ScriptedConnection::reset() {
 
 ScriptedServer::ScriptedServer(ConnectionScript script, std::chrono::seconds lifetime)
     : script_(std::move(script)), stoppingCheck_([this] { return stopping(); }) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listenFd_ = closeOnExecTcpSocket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -108,7 +110,7 @@ void ScriptedServer::serve() {
   while (!stopping()) {
     pollfd entry{listenFd_, POLLIN, 0};
     if (::poll(&entry, 1, kPollMs) <= 0) continue;
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = acceptCloseOnExec(listenFd_);
     if (fd < 0) continue;
     ++connections_;
     ScriptedConnection connection(fd, stoppingCheck_);

@@ -9,11 +9,13 @@
 
 #include <stdexcept>
 
+#include "tests/support/descriptors.h"
+
 namespace vantorel::test {
 namespace {
 
 int boundLoopbackSocket(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = closeOnExecTcpSocket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -105,7 +107,7 @@ SilentServer::SilentServer(std::chrono::seconds lifetime) {
       }
       pollfd entry{listenFd_, POLLIN, 0};
       if (::poll(&entry, 1, 50) > 0) {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = acceptCloseOnExec(listenFd_);
         if (fd >= 0) accepted.push_back(fd);
       }
     }

@@ -3,18 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "config/config.h"
 #include "config/time_text.h"
 #include "sync/sync_error.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certs.h"
 #include "tests/support/test_server.h"
 
 namespace vantorel {
+
+void PrintTo(const SyncResult& r, std::ostream* out) {
+  *out << "{" << r.daily << ", " << r.sleep << ", " << r.workouts << "}";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using test::IngestTestServer;
 using test::ServerAnswer;
 
@@ -139,14 +148,109 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
   }
 }
 
+TEST(SyncAnswer, CountsAreReadAsIntegersAndSaturate) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    std::string body;
+    SyncResult counts;
+  } cases[] = {
+      // Beyond 2^53 a double would round these.
+      {R"({"inserted":{"daily":9007199254740993,"sleep":-9007199254740993,
+                       "workouts":9223372036854775807}})",
+       {9007199254740993, -9007199254740993, kMax}},
+      {R"({"inserted":{"daily":9223372036854775808,"sleep":-9223372036854775808,
+                       "workouts":18446744073709551615}})",
+       {kMax, kMin, kMax}},
+      {R"({"inserted":{"daily":123456789012345678901234567890,
+                       "sleep":-123456789012345678901234567890,"workouts":1e400}})",
+       {kMax, kMin, kMax}},
+      {R"({"inserted":{"daily":-1e400,"sleep":2.9,"workouts":false},"other":1e999})", {kMin, 2, 0}},
+      // A NUL byte makes the answer invalid JSON, which counts as an empty answer.
+      {"{\"inserted\":{\"daily\":1}}\0"s, {}},
+      {"{\"inserted\":{\"daily\":1}}\0{\"inserted\":{\"daily\":2}}"s, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(countsFromAnswer(c.body, false), c.counts) << testing::PrintToString(c.body);
+  }
+}
+
+TEST_F(SyncRun, AwkwardNumbersInTheConfigurationAreReadAndKept) {
+  IngestTestServer server;
+  server.setAnswer({200, R"({"inserted":{"daily":9007199254740993}})"});
+  writeConfigText(R"({"apiUrl":")" + server.baseUrl() +
+                  R"(","huge":[1e400,-2E+999],"long":123456789012345678901234567890,)"
+                  R"("token":"vth_secret"})");
+  EXPECT_EQ(performSync(settings()), (SyncResult{9007199254740993, 0, 0}));
+  const std::string written = test::readFile(configFile());
+  for (const char* kept : {"1e400", "-2E+999", "\"long\": 123456789012345678901234567890",
+                           "\"daily\": 9007199254740993"}) {
+    EXPECT_NE(written.find(kept), std::string::npos) << kept << " in\n" << written;
+  }
+  EXPECT_EQ(readConfig(configFile())->at("token"), "vth_secret");
+}
+
+// Answers 401 quoting the request's Authorization value the way servers print a header:
+// without the white space around it.
+test::ConnectionScript echoAuthorization() {
+  return [](test::ScriptedConnection& c) {
+    if (!c.readRequest()) return;
+    const std::string& request = c.request();
+    const std::string name = "\r\nAuthorization:";
+    std::string value;
+    if (const auto at = request.find(name); at != std::string::npos) {
+      const auto start = at + name.size();
+      value = request.substr(start, request.find("\r\n", start) - start);
+      value.erase(0, value.find_first_not_of(' '));
+      value.erase(value.find_last_not_of(' ') + 1);
+    }
+    const std::string body = "rejected: " + value;
+    c.send(test::responseHead(401, body.size()) + body);
+  };
+}
+
+TEST_F(SyncRun, OnlyAnEchoOfASecretLengthTokenIsRedacted) {
+  test::ScriptedServer echo(echoAuthorization());
+  IngestTestServer plain;
+  plain.setAnswer({500, "Internal Server Error", "text/plain"});
+  test::SilentServer silent;
+  const struct {
+    const char* name;
+    std::string token;
+    std::string echoed;  // what the echoing server's message shows after "rejected: "
+  } cases[] = {
+      {"short", "t", "Bearer t"},
+      {"white space", " ", "Bearer"},
+      {"one byte short of a secret", "vth_4b1d9e0c77a", "Bearer vth_4b1d9e0c77a"},
+      {"secret length", "vth_4b1d9e0c77a2", "Bearer [sync token]"},
+      {"real token", "vth_4b1d9e0c77a2f5e8d3c6b9a1", "Bearer [sync token]"},
+      {"real token in white space", "  vth_4b1d9e0c77a2f5e8 ", "Bearer   [sync token]"},
+      {"our time-out text", "The request timed out.", "Bearer [sync token]"},
+      {"our status prefix", "Server returned HTTP", "Bearer [sync token]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(echo.baseUrl(), c.token);
+    EXPECT_EQ(failure(settings()), "Server returned HTTP 401. rejected: " + c.echoed);
+    // Nobody echoes here: the server's text and our own are shown unchanged.
+    configure(plain.baseUrl(), c.token);
+    EXPECT_EQ(failure(settings()), "Server returned HTTP 500. Internal Server Error");
+    configure("http://127.0.0.1:" + std::to_string(silent.port()), c.token);
+    SyncSettings idle = settings();
+    idle.http.idleTimeout = 1s;
+    EXPECT_EQ(failure(idle), "The request timed out.");
+  }
+}
+
 TEST_F(SyncRun, MissingTokenFailsBeforeAnythingElse) {
   dbPath_ = (home_ / "absent.sqlite").string();  // opening it would give another message
   const char* const noToken = "No sync token configured. Use Configure Sync Token\u2026 first.";
   EXPECT_EQ(failure(settings()), noToken);  // no file at all
-  for (const char* text : {R"({"apiUrl":"http://127.0.0.1:1"})", R"({"token":""})",
-                           R"({"token":42})", R"({"token":null})", "[]", "not json"}) {
+  for (const std::string& text :
+       {R"({"apiUrl":"http://127.0.0.1:1"})"s, R"({"token":""})"s, R"({"token":42})"s,
+        R"({"token":null})"s, "[]"s, "not json"s, "{\"token\":\"vth_x\"}\0"s}) {
     writeConfigText(text);
-    EXPECT_EQ(failure(settings()), noToken) << text;
+    EXPECT_EQ(failure(settings()), noToken) << testing::PrintToString(text);
     EXPECT_EQ(test::readFile(configFile()), text);
   }
 }

@@ -1,26 +1,33 @@
-// fork/exec with a pipe on standard output and a parent-death signal.
+// fork/exec with a pipe on standard output and (on Linux) a parent-death signal.
 #include "tests/tools/background_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "tests/support/descriptors.h"
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace vantorel::test {
 
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  if (!closeOnExecPipe(pipeFds)) return;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ == 0) {
+#ifdef __linux__
+    // Elsewhere only the destructor stops the child: a test process that crashes leaves it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
     ::dup2(pipeFds[1], 1);
     const int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);

@@ -1,0 +1,14 @@
+// The tray launch of a build without the tray app (VANTOREL_TRAY off): only a message.
+#include <iostream>
+
+#include "app/tray_app.h"
+
+namespace vantorel {
+
+int runTrayApp(int, char**, const SyncSettings&, const TrayLaunchOptions&) {
+  std::cerr << "This Vantorel Helper was built without its tray app.\nSync from the command "
+               "line or a timer with:\n  vantorel-helper --sync-once\n";
+  return 1;
+}
+
+}  // namespace vantorel

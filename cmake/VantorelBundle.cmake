@@ -1,0 +1,65 @@
+# macOS: the helper as "Vantorel Helper.app" - Info.plist, icon, LaunchAgent, deployed Qt.
+# Included by cmake/VantorelPackaging.cmake on Apple only.
+
+set(VANTOREL_BUNDLE_ID "com.vantorel.helper" CACHE STRING "The helper's bundle identifier")
+set(VANTOREL_BUNDLE_NAME "Vantorel Helper")
+set(VANTOREL_BUNDLE_EXECUTABLE "Vantorel Helper")
+set(VANTOREL_SYNC_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.sync")
+# Read by CMake's Info.plist generation, which sees this directory's variables.
+set(VANTOREL_APP_DATA_USAGE "Vantorel Helper reads the recorder app's health database, read \
+only, to upload your daily, sleep and workout summaries to Vantorel.")
+
+set(_vantorel_bundle_out ${CMAKE_CURRENT_BINARY_DIR}/packaging/macos)
+
+# The application icon: the SVG rendered at the iconset's sizes, joined by iconutil.
+find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(VANTOREL_ICONUTIL iconutil REQUIRED)
+set(_vantorel_iconset ${_vantorel_bundle_out}/vantorel-helper.iconset)
+set(_vantorel_icns ${_vantorel_bundle_out}/vantorel-helper.icns)
+set(_vantorel_icon_svg ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg)
+set(_vantorel_icon_commands)
+foreach(size 16 32 128 256 512)
+  math(EXPR double "${size} * 2")
+  list(APPEND _vantorel_icon_commands
+    COMMAND ${VANTOREL_RSVG_CONVERT} -w ${size} -h ${size}
+            -o ${_vantorel_iconset}/icon_${size}x${size}.png ${_vantorel_icon_svg}
+    COMMAND ${VANTOREL_RSVG_CONVERT} -w ${double} -h ${double}
+            -o ${_vantorel_iconset}/icon_${size}x${size}@2x.png ${_vantorel_icon_svg})
+endforeach()
+add_custom_command(OUTPUT ${_vantorel_icns}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_vantorel_iconset}
+  ${_vantorel_icon_commands}
+  COMMAND ${VANTOREL_ICONUTIL} -c icns -o ${_vantorel_icns} ${_vantorel_iconset}
+  DEPENDS ${_vantorel_icon_svg}
+  COMMENT "Making vantorel-helper.icns"
+  VERBATIM)
+
+# The LaunchAgent's template and its installer, in Contents/Resources.
+configure_file(packaging/macos/sync-agent.plist.in ${_vantorel_bundle_out}/sync-agent.plist @ONLY)
+configure_file(packaging/macos/install-sync-agent.in ${_vantorel_bundle_out}/install-sync-agent
+  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+
+set(_vantorel_resources ${_vantorel_icns} ${_vantorel_bundle_out}/sync-agent.plist
+    ${_vantorel_bundle_out}/install-sync-agent)
+target_sources(vantorel-helper PRIVATE ${_vantorel_resources})
+set_source_files_properties(${_vantorel_resources} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+
+set_target_properties(vantorel-helper PROPERTIES
+  OUTPUT_NAME ${VANTOREL_BUNDLE_EXECUTABLE}
+  MACOSX_BUNDLE TRUE
+  MACOSX_BUNDLE_INFO_PLIST ${CMAKE_CURRENT_SOURCE_DIR}/packaging/macos/Info.plist.in
+  MACOSX_BUNDLE_GUI_IDENTIFIER ${VANTOREL_BUNDLE_ID}
+  MACOSX_BUNDLE_BUNDLE_NAME ${VANTOREL_BUNDLE_NAME}
+  MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
+  MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
+  MACOSX_BUNDLE_ICON_FILE vantorel-helper.icns
+  MACOSX_BUNDLE_COPYRIGHT "Copyright © 2026 Vantorel")
+
+# Qt's frameworks and plugins, and every other non-system library the binary links (such as
+# Homebrew's ICU), copied into the installed bundle by macdeployqt.
+if(VANTOREL_TRAY)
+  qt_generate_deploy_app_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
+    NO_UNSUPPORTED_PLATFORM_ERROR)
+  install(SCRIPT ${_vantorel_deploy_script} COMPONENT helper)
+endif()

@@ -1,0 +1,33 @@
+// The token save: the token replaced, the pairing details kept or filled in, under the lock.
+#include "config/pairing.h"
+
+#include "config/config.h"
+#include "config/time_text.h"
+
+namespace vantorel {
+namespace {
+
+// Keeps `key` when it holds text (an empty text too); otherwise stores `fallback`.
+void keepTextOr(ConfigDictionary& config, const char* key, const std::string& fallback) {
+  const auto it = config.find(key);
+  if (it == config.end() || !it->is_string()) config[key] = fallback;
+}
+
+}  // namespace
+
+void storePairedToken(const std::filesystem::path& configFile, const std::string& token,
+                      const std::string& defaultApiUrl) {
+  updateConfig(
+      configFile,
+      [&](std::optional<ConfigDictionary> current) -> std::optional<ConfigDictionary> {
+        ConfigDictionary config = current.value_or(ConfigDictionary::object());
+        keepTextOr(config, "apiUrl", defaultApiUrl);
+        config["token"] = token;
+        keepTextOr(config, "deviceName", "Vantorel Strap");
+        keepTextOr(config, "pairedAt", isoNow());
+        return config;
+      },
+      kTokenSaveLockWait);
+}
+
+}  // namespace vantorel

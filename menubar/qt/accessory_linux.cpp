@@ -1,0 +1,17 @@
+// X11 and Wayland: no activation policy; a window comes forward through Qt alone.
+#include "menubar/qt/accessory.h"
+
+#include <QWidget>
+
+namespace vantorel {
+
+void makeAccessoryApplication() {
+  // A tray app has no taskbar entry as long as it shows no window; nothing to set.
+}
+
+void bringToFront(QWidget& window) {
+  window.raise();
+  window.activateWindow();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,8 @@
+// macOS: the menu bar is the tray, and it is there whenever a window server session is.
+#include "menubar/qt/tray_wait.h"
+
+namespace vantorel {
+
+bool trayAvailable() { return true; }
+
+}  // namespace vantorel

@@ -1,0 +1,63 @@
+# The clang + libc++ build: every library but the Qt backend, the helper without its tray
+# app, and the tests that need neither Qt nor Linux, which then run. Sourced by scripts/test.
+#   build-libcxx/googletest: GoogleTest from Debian's source package, built with libc++
+#   build-libcxx/httplib:    cpp-httplib's single header, from Debian's source package
+#   build-libcxx/project:    the project (VANTOREL_TRAY and VANTOREL_LINUX_TESTS off)
+# Debian's libcpp-httplib-dev is split into a header and a libstdc++ library, which libc++
+# code cannot link; upstream's header-only form is in the source package, fetched once with
+# apt-get from Debian's deb-src archive (into private apt folders: the system's apt
+# configuration is not touched).
+
+LIBCXX_DIR=build-libcxx
+LIBCXX_TOOLCHAIN=cmake/toolchains/clang-libcxx.cmake
+
+# libcxx_googletest: builds and installs GoogleTest into build-libcxx/googletest/install.
+libcxx_googletest() {
+  local dir=$LIBCXX_DIR/googletest
+  [ -f "$dir/install/lib/cmake/GTest/GTestConfig.cmake" ] && return 0
+  cmake -S /usr/src/googletest -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    --toolchain "$PWD/$LIBCXX_TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$PWD/$dir/install" \
+    -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >/dev/null
+  cmake --build "$dir/build" -j "$(build_jobs)" >/dev/null
+  cmake --install "$dir/build" >/dev/null
+}
+
+# libcxx_httplib: the header-only cpp-httplib and a pkg-config file for it in
+# build-libcxx/httplib, found first through PKG_CONFIG_PATH.
+libcxx_httplib() {
+  local dir=$PWD/$LIBCXX_DIR/httplib
+  if [ ! -f "$dir/include/httplib.h" ]; then
+    mkdir -p "$dir/apt/parts" "$dir/apt/lists/partial" "$dir/apt/cache" "$dir/include"
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
+      "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
+      > "$dir/apt/parts/debian-src.sources"
+    local apt=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/apt/parts"
+               -o Dir::State::Lists="$dir/apt/lists" -o Dir::Cache="$dir/apt/cache")
+    if ! apt-get "${apt[@]}" update -qq ||
+       ! (cd "$dir/apt" && apt-get "${apt[@]}" source --download-only -qq cpp-httplib); then
+      echo "Could not fetch cpp-httplib's source package from Debian's deb-src archive" >&2
+      return 1
+    fi
+    tar -xJf "$dir"/apt/cpp-httplib_*.orig.tar.xz -C "$dir/apt" --wildcards '*/httplib.h'
+    cp "$dir"/apt/*/httplib.h "$dir/include/httplib.h"
+  fi
+  printf '%s\n' "Name: cpp-httplib" "Description: cpp-httplib, header only" \
+    "Version: $(pkg-config --modversion cpp-httplib)" \
+    "Requires: openssl >= 1.1.1, zlib, libbrotlicommon, libbrotlidec, libbrotlienc" \
+    "Libs: -pthread" \
+    "Cflags: -I$dir/include -DCPPHTTPLIB_OPENSSL_SUPPORT -DCPPHTTPLIB_ZLIB_SUPPORT -DCPPHTTPLIB_BROTLI_SUPPORT" \
+    > "$dir/cpp-httplib.pc"
+}
+
+# run_libcxx_build: the whole check; fails on a compile error, a warning or a failed test.
+run_libcxx_build() {
+  echo "== clang + libc++: the libraries, the helper without its tray app, portable tests"
+  libcxx_googletest
+  libcxx_httplib
+  PKG_CONFIG_PATH="$PWD/$LIBCXX_DIR/httplib${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}" \
+  cmake -S . -B "$LIBCXX_DIR/project" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    --toolchain "$PWD/$LIBCXX_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PWD/$LIBCXX_DIR/googletest/install" \
+    -DVANTOREL_WERROR=ON -DVANTOREL_TRAY=OFF -DVANTOREL_LINUX_TESTS=OFF >/dev/null
+  cmake --build "$LIBCXX_DIR/project" -j "$(build_jobs)"
+  ctest --test-dir "$LIBCXX_DIR/project" --output-on-failure -j "$(build_jobs)" --no-tests=error
+}

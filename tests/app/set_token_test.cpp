@@ -1,0 +1,290 @@
+// The built helper's --set-token: what it stores, what it refuses, and what it never shows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "config/config.h"
+#include "config/time_text.h"
+#include "tests/app/shell_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+
+#ifdef __linux__
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ProcessResult;
+
+class SetToken : public ::testing::Test {
+ protected:
+  // The helper with `input` as a file on standard input, under the usual umask.
+  ProcessResult run(const std::string& input, std::vector<std::string> args = {"--set-token"}) {
+    test::writeFile(inputFile(), input);
+    const mode_t previous = ::umask(022);
+    ProcessResult result = test::runHelperRedirected(
+        args, "<\"$INPUT\"", {{"HOME", home_.path().string()}, {"INPUT", inputFile().string()}});
+    ::umask(previous);
+    return result;
+  }
+  std::filesystem::path inputFile() const { return scratch_ / "input"; }
+  std::filesystem::path configFile() const { return configFileURL(home_.path()); }
+  ConfigDictionary config() const { return readConfig(configFile()).value_or(nullptr); }
+
+  test::TempDir home_;
+  test::TempDir scratch_;
+};
+
+TEST_F(SetToken, StoresTheTrimmedFirstLineWithPairingDetailsOwnerOnly) {
+  const ProcessResult result = run(" \t\u00a0vth_e2e_first \r\nvth_second_line\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "Token saved.\n");
+  EXPECT_EQ(result.err, "");  // no terminal, so no prompt
+  const ConfigDictionary stored = config();
+  EXPECT_EQ(stored["token"], "vth_e2e_first");
+  EXPECT_EQ(stored["apiUrl"], "https://vantorel.example");
+  EXPECT_EQ(stored["deviceName"], "Vantorel Strap");
+  EXPECT_TRUE(parseIso(stored.value("pairedAt", ""))) << stored.dump();
+  EXPECT_EQ(stored.size(), 4u);
+  EXPECT_EQ(test::permissionBits(configFile()), 0600u);
+  EXPECT_EQ(test::permissionBits(configFile().parent_path()), 0700u);
+}
+
+TEST_F(SetToken, ReplacesOnlyTheTokenAndStartsNoSync) {
+  test::IngestTestServer server;
+  const nlohmann::json lastSync = {{"at", "2024-03-09T08:00:00Z"}, {"inserted", {{"daily", 3}}}};
+  writeConfig({{"token", "vth_old"},
+               {"apiUrl", server.baseUrl()},
+               {"deviceName", ""},
+               {"pairedAt", "2024-01-01T00:00:00Z"},
+               {"lastSync", lastSync},
+               {"unknown", {1, 2}}},
+              configFile());
+  // Loosened by hand: the next write tightens both again.
+  std::filesystem::permissions(configFile(), std::filesystem::perms(0644));
+  std::filesystem::permissions(configFile().parent_path(), std::filesystem::perms(0755));
+
+  const ProcessResult result = run("vth_new\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "Token saved.\n");
+  EXPECT_EQ(config(), nlohmann::json({{"token", "vth_new"},
+                                      {"apiUrl", server.baseUrl()},
+                                      {"deviceName", ""},
+                                      {"pairedAt", "2024-01-01T00:00:00Z"},
+                                      {"lastSync", lastSync},
+                                      {"unknown", {1, 2}}}));
+  EXPECT_EQ(test::permissionBits(configFile()), 0600u);
+  EXPECT_EQ(test::permissionBits(configFile().parent_path()), 0700u);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SetToken, PairingValuesThatAreNotTextGetTheDefaults) {
+  writeConfig({{"apiUrl", 5}, {"deviceName", nullptr}, {"pairedAt", {{"at", 1}}}}, configFile());
+  ASSERT_EQ(run("vth_x").exitCode, 0);  // no line break at all
+  const ConfigDictionary stored = config();
+  EXPECT_EQ(stored["token"], "vth_x");
+  EXPECT_EQ(stored["apiUrl"], "https://vantorel.example");
+  EXPECT_EQ(stored["deviceName"], "Vantorel Strap");
+  EXPECT_TRUE(stored["pairedAt"].is_string());
+}
+
+TEST_F(SetToken, RefusesWhatIsNotATokenAndWritesNothing) {
+  writeConfig({{"token", "vth_kept"}}, configFile());
+  const std::string before = test::readFile(configFile());
+  const struct {
+    const char* name;
+    std::string input;
+    std::string reason;  // the start of what follows "Could not save the token: "
+  } cases[] = {
+      {"empty input", "", "standard input held no token"},
+      {"white space only", " \t\r\n", "standard input held no token"},
+      {"token on the second line", "\nvth_secret_second\n", "standard input held no token"},
+      {"inner tab", "vth_secret\tpart\n", "the text contains control characters"},
+      {"escape sequence", "vth_secret\x1b[2Jpart\n", "the text contains control characters"},
+      {"C1 control", "vth_secret\u0085part\n", "the text contains control characters"},
+      {"invalid UTF-8", "vth_secret\xff\xfepart\n", "the text contains control characters"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = run(c.input);
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(result.out, "") << c.name;
+    EXPECT_EQ(result.err.rfind("Could not save the token: " + c.reason, 0), 0u)
+        << c.name << ": " << result.err;
+    EXPECT_EQ(result.err.back(), '\n') << c.name;
+    EXPECT_EQ(result.err.find("vth_secret"), std::string::npos) << c.name;
+    EXPECT_EQ(test::readFile(configFile()), before) << c.name;
+  }
+}
+
+TEST_F(SetToken, AFailedWriteGivesItsReason) {
+  test::writeFile(configFile().parent_path(), "a file where the directory belongs");
+  const ProcessResult result = run("vth_secret_unsaved\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  const std::string prefix = "Could not save the token: ";
+  ASSERT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+  EXPECT_GT(result.err.size(), prefix.size() + 1);
+  EXPECT_EQ(result.err.find("vth_secret_unsaved"), std::string::npos);
+}
+
+TEST_F(SetToken, OnlyTheExactArgumentSelectsIt) {
+  ASSERT_EQ(run("vth_a\n", {"first", "--set-token", "last"}).exitCode, 0);
+  std::filesystem::remove(configFile());
+  // Anything else starts the tray app, which here (no display) explains and exits.
+  for (const char* arg : {"--set-token=vth_a", "-set-token", "--SET-TOKEN", "--set-token "}) {
+    const ProcessResult result = run("vth_a\n", {arg});
+    EXPECT_EQ(result.exitCode, 1) << arg;
+    EXPECT_EQ(result.out, "") << arg;
+    EXPECT_EQ(result.err.find("Could not save"), std::string::npos) << arg;
+    EXPECT_FALSE(std::filesystem::exists(configFile())) << arg;
+  }
+}
+
+#ifdef __linux__
+// Linux only: the helper on a pseudo-terminal of its own, as when a user types at a shell.
+// The test keeps the terminal's slave side open, so it can read the settings the helper
+// leaves behind.
+class Terminal {
+ public:
+  Terminal(const std::vector<std::string>& args, const std::string& home) {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    test::ExecArguments exec(args, {{"HOME", home}});
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const rlimit noCore{0, 0};  // SIGQUIT would dump core
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
+      ::close(master_);
+      ::execve(exec.args()[0], exec.args(), exec.env());
+      ::_exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Reads what the helper shows until `text` has appeared; false after 10 seconds.
+  bool waitFor(const std::string& text) {
+    for (const auto until = std::chrono::steady_clock::now() + 10s;
+         output_.find(text) == std::string::npos;) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      readSome(100);
+    }
+    return true;
+  }
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  bool echoing() const {
+    termios settings{};
+    ::tcgetattr(slave_, &settings);
+    return (settings.c_lflag & ECHO) != 0;
+  }
+  // The wait status once the helper has ended, reading its output meanwhile; nullopt after
+  // 10 seconds.
+  std::optional<int> waitForEnd() {
+    for (const auto until = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < until;) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        while (readSome(0)) {
+        }
+        return status;
+      }
+      readSome(50);
+    }
+    return std::nullopt;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  bool readSome(int timeoutMs) {
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, timeoutMs) <= 0 || !(fd.revents & POLLIN)) return false;
+    char buffer[1024];
+    const ssize_t count = ::read(master_, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string output_;
+};
+
+constexpr const char* kPromptEnd = "(it is not shown): ";
+
+TEST_F(SetToken, AtATerminalThePromptHidesTheTokenAndEchoComesBack) {
+  Terminal terminal({test::helperBinary(), "--set-token"}, home_.path().string());
+  ASSERT_TRUE(terminal.started());
+  ASSERT_TRUE(terminal.waitFor(kPromptEnd)) << terminal.output();
+  EXPECT_NE(terminal.output().find("https://vantorel.example/connect"), std::string::npos);
+  EXPECT_FALSE(terminal.echoing());
+  terminal.type("vth_typed_secret\n");
+  const auto status = terminal.waitForEnd();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << terminal.output();
+  EXPECT_NE(terminal.output().find("Token saved."), std::string::npos) << terminal.output();
+  EXPECT_EQ(terminal.output().find("vth_typed_secret"), std::string::npos) << terminal.output();
+  EXPECT_TRUE(terminal.echoing());
+  EXPECT_EQ(config()["token"], "vth_typed_secret");
+}
+
+TEST_F(SetToken, ASignalAtThePromptPutsTheTerminalBack) {
+  const struct {
+    const char* name;
+    int signal;
+    bool fromKeyboard;  // typed as Ctrl-C, or sent with kill()
+  } cases[] = {
+      {"Ctrl-C", SIGINT, true},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+      {"SIGQUIT", SIGQUIT, false},
+  };
+  for (const auto& c : cases) {
+    Terminal terminal({test::helperBinary(), "--set-token"}, home_.path().string());
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.waitFor(kPromptEnd)) << c.name << ": " << terminal.output();
+    ASSERT_FALSE(terminal.echoing()) << c.name;
+    terminal.type("vth_half_typed");
+    if (c.fromKeyboard) {
+      terminal.type("\x03");
+    } else {
+      ::kill(terminal.pid(), c.signal);
+    }
+    const auto status = terminal.waitForEnd();
+    ASSERT_TRUE(status) << c.name;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << c.name;
+    EXPECT_TRUE(terminal.echoing()) << c.name;
+    EXPECT_EQ(terminal.output().find("vth_half_typed"), std::string::npos) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(configFile())) << c.name;
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace vantorel

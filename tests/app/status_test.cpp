@@ -1,0 +1,164 @@
+// The built helper's --status: its report, its exit status as a gate, and that it only reads.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "config/config.h"
+#include "config/time_text.h"
+#include "menubar/instance_lock.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ProcessResult;
+
+constexpr const char* kToken = "vth_status_secret_41";
+
+class Status : public ::testing::Test {
+ protected:
+  Status() { test::writeFile(database(), "not opened by --status"); }
+
+  // With VANTOREL_LOCAL_DB_PATH set to `dbPath`, or unset.
+  ProcessResult run(const std::optional<std::string>& dbPath) {
+    std::map<std::string, std::string> environment = {{"HOME", home_.path().string()},
+                                                      {"LC_ALL", "en_US.UTF-8"}};
+    if (dbPath) environment["VANTOREL_LOCAL_DB_PATH"] = *dbPath;
+    return test::runProcess({test::helperBinary(), "--status"}, environment, 20s);
+  }
+  ProcessResult run() { return run(database().string()); }
+  std::filesystem::path database() const { return scratch_ / "kordo.sqlite"; }
+  std::filesystem::path configFile() const { return configFileURL(home_.path()); }
+  // The report's line that begins with `label`, or "(none)".
+  static std::string line(const std::string& out, const std::string& label) {
+    for (std::size_t at = 0; at < out.size();) {
+      const auto end = out.find('\n', at);
+      const std::string text = out.substr(at, end - at);
+      if (text.rfind(label, 0) == 0) return text;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return "(none)";
+  }
+
+  test::TempDir home_;
+  test::TempDir scratch_;
+};
+
+TEST_F(Status, AWorkingSetUpReportsEverythingAndPasses) {
+  const std::int64_t fiveMinutesAgo = std::time(nullptr) - 300;
+  writeConfig({{"token", kToken},
+               {"apiUrl", "https://api.vantorel.example/"},
+               {"lastSync",
+                {{"at", isoFromEpoch(fiveMinutesAgo)},
+                 {"inserted", {{"daily", 12}, {"sleep", 3}, {"workouts", 0}}}}}},
+              configFile());
+  const ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(line(result.out, "Token:"), "Token: configured");
+  EXPECT_EQ(line(result.out, "API URL:"), "API URL: https://api.vantorel.example");
+  EXPECT_EQ(line(result.out, "Database:"),
+            "Database: " + database().string() + " (exists, from VANTOREL_LOCAL_DB_PATH)");
+  EXPECT_EQ(line(result.out, "Last sync:"), "Last sync: " + isoFromEpoch(fiveMinutesAgo) +
+                                                " (5 min. ago): daily 12, sleep 3, workouts 0");
+  EXPECT_EQ(line(result.out, "Tray app:"), "Tray app: not running");
+  EXPECT_EQ(result.out.find(kToken), std::string::npos);
+}
+
+TEST_F(Status, AnEmptyHomeFailsTheGateAndStaysEmpty) {
+  const ProcessResult result = run(std::nullopt);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(line(result.out, "Token:").rfind("Token: not configured", 0), 0u) << result.out;
+  EXPECT_EQ(line(result.out, "API URL:"), "API URL: https://vantorel.example");
+  const std::string defaultPath =
+      (home_.path() /
+       "Library/Containers/com.pulsedock.recorder/Data/Library/Application "
+       "Support/Pulsedock/kordo.sqlite")
+          .string();
+  EXPECT_EQ(line(result.out, "Database:"),
+            "Database: " + defaultPath +
+                " (missing, the built-in path; VANTOREL_LOCAL_DB_PATH replaces it)");
+  EXPECT_EQ(line(result.out, "No sync"), "No sync recorded yet");
+  EXPECT_EQ(line(result.out, "Tray app:"), "Tray app: not running");
+  // Reading only: no configuration directory, no lock file.
+  EXPECT_TRUE(std::filesystem::is_empty(home_.path()));
+}
+
+TEST_F(Status, EachObstacleToASyncFailsTheGate) {
+  const struct {
+    const char* name;
+    nlohmann::json config;
+    bool databaseExists;
+    std::string label, expected;  // the line that names the obstacle
+  } cases[] = {
+      {"no database", {{"token", kToken}}, false, "Database:", " (missing"},
+      {"token not text", {{"token", 42}}, true, "Token:", "Token: not configured"},
+      {"empty token", {{"token", ""}}, true, "Token:", "Token: not configured"},
+      {"control character",
+       {{"token", std::string(kToken) + "\n"}},
+       true,
+       "Token:",
+       "Token: configured, but it contains control characters"},
+      {"plain HTTP elsewhere",
+       {{"token", kToken}, {"apiUrl", "http://api.vantorel.example"}},
+       true,
+       "API URL:",
+       "API URL: http://api.vantorel.example \u2014 The API URL must use HTTPS (or localhost)."},
+  };
+  for (const auto& c : cases) {
+    writeConfig(c.config, configFile());
+    const std::string before = test::readFile(configFile());
+    const ProcessResult result =
+        run(c.databaseExists ? database().string() : (scratch_ / "absent").string());
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_NE(line(result.out, c.label).find(c.expected), std::string::npos)
+        << c.name << ": " << result.out;
+    EXPECT_EQ(result.out.find(kToken), std::string::npos) << c.name;
+    EXPECT_EQ(test::readFile(configFile()), before) << c.name;
+  }
+}
+
+TEST_F(Status, LastSyncTextsForOddRecords) {
+  const struct {
+    nlohmann::json lastSync;
+    std::string expected;
+  } cases[] = {
+      {nullptr, "No sync recorded yet"},
+      {{{"inserted", {{"daily", 1}}}}, "No sync recorded yet"},
+      {{{"at", "2024-03-09 08:00"}, {"inserted", {{"daily", 1}, {"sleep", 2}, {"workouts", 3}}}},
+       "Last sync: recorded, at a time that cannot be read: daily 1, sleep 2, workouts 3"},
+      {{{"at", "2024-03-09T08:00:00Z"}, {"inserted", {{"daily", 2.0}, {"sleep", "x"}}}},
+       "Last sync: 2024-03-09T08:00:00Z ("},
+      {{{"at", "2024-03-09T08:00:00Z"}}, "Last sync: 2024-03-09T08:00:00Z ("},
+  };
+  for (const auto& c : cases) {
+    writeConfig({{"token", kToken}, {"lastSync", c.lastSync}}, configFile());
+    const ProcessResult result = run();
+    EXPECT_EQ(result.exitCode, 0) << c.lastSync.dump();
+    EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
+  }
+  // Counts that are missing or not numbers show as "?"; the phrase is one of the past.
+  writeConfig({{"token", kToken},
+               {"lastSync", {{"at", "2024-03-09T08:00:00Z"}, {"inserted", {{"daily", 2.0}}}}}},
+              configFile());
+  const std::string text = line(run().out, "Last sync:");
+  EXPECT_NE(text.find(" ago): daily 2, sleep ?, workouts ?"), std::string::npos) << text;
+}
+
+TEST_F(Status, SeesTheTrayAppByItsLockWithoutTakingIt) {
+  writeConfig({{"token", kToken}}, configFile());
+  {
+    const auto lock = InstanceLock::acquire(instanceLockFile(configFile()));
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(line(run().out, "Tray app:"), "Tray app: running");
+  }
+  EXPECT_EQ(line(run().out, "Tray app:"), "Tray app: not running");
+  // The probe left the lock free for the tray app.
+  EXPECT_TRUE(InstanceLock::acquire(instanceLockFile(configFile())));
+}
+
+}  // namespace
+}  // namespace vantorel
