@@ -1,4 +1,4 @@
-// Shared pieces of the fuzz targets: a scratch directory, a pinned store, and failing loudly.
+// Shared pieces of the fuzz targets: scratch files, the database in memory, the document check.
 #pragma once
 
 #include <sqlite3.h>
