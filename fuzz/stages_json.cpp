@@ -1,5 +1,6 @@
-// Fuzz target: the stagesJSON text of a sleep session that is otherwise well formed, read
-// by the sleep section alone (the other sections never see that column).
+// Fuzz target: the stagesJSON text of a sleep session that is otherwise well formed.
+//
+// Only the sleep section reads that column, so only it runs.
 #include "fuzz/fuzz_support.h"
 #include "store/sleep.h"
 
