@@ -11,10 +11,15 @@ namespace vantorel {
 std::optional<std::string> environmentValue(const std::string& name);
 
 // The current user's home directory: $HOME when set and not empty, else the password
-// database's entry for the real user id, else "/".
+// database's entry for the real user id, else "/"; as cleanPath writes it.
 std::string homeDirectory();
 
-// Expands a leading "~" or "~/" to `home`; other paths are returned unchanged.
+// Expands a leading "~" or "~/" to `home`, giving a clean path (cleanPath); other paths are
+// returned unchanged.
 std::string expandTilde(const std::string& path, const std::string& home);
+
+// `path` without repeated "/", "." components or a trailing "/": "/home//u/./" is "/home/u",
+// "//" is "/". ".." stays, since a link may stand before it; an empty path stays empty.
+std::string cleanPath(const std::string& path);
 
 }  // namespace vantorel

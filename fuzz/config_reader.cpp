@@ -22,6 +22,19 @@ int depth(const nlohmann::json& value) {
   return deepest + 1;
 }
 
+// Whether `value` holds a number kept as written (see parseJson).
+bool holdsKeptNumber(const nlohmann::json& value) {
+  if (value.is_binary()) {
+    return value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == vantorel::kKeptNumberSubtype;
+  }
+  if (!value.is_structured()) return false;
+  for (const auto& child : value) {
+    if (holdsKeptNumber(child)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,13 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto config = readConfig(input);
 
-  // Whatever the standard parser takes as an object within the depth limit is read whole.
+  // Whatever the standard parser takes as an object within the depth limit is read whole,
+  // except a text with a NUL byte, where the standard parser stops reading. Numbers that the
+  // standard parser cannot hold are kept as written: it refuses one beyond the double range,
+  // which reads as a kept number, and an integer beyond 64 bits comes back from the written
+  // text as the parser's double.
+  const bool hasNul = text.find('\0') != std::string::npos;
   const auto reference = nlohmann::json::parse(text, nullptr, false);
-  const bool readable =
-      !reference.is_discarded() && reference.is_object() && depth(reference) <= kMaxJsonDepth;
-  if (readable != config.has_value()) fail("readConfig disagrees with the JSON parser");
+  const bool readable = !hasNul && !reference.is_discarded() && reference.is_object() &&
+                        depth(reference) <= kMaxJsonDepth;
+  if (hasNul && config) fail("readConfig took a text with a NUL byte");
+  if (readable && !config) fail("readConfig refused what the JSON parser reads");
+  if (!readable && config && !holdsKeptNumber(*config)) {
+    fail("readConfig read what the JSON parser refuses");
+  }
   if (!config) return 0;
-  if (*config != reference) fail("readConfig changed the value");
+  if (readable && nlohmann::json::parse(dumpCompact(*config)) != reference) {
+    fail("readConfig changed the value");
+  }
 
   const auto file = fuzz::scratchDirectory() / "home" / ".config" / "vantorel" / "config.json";
   try {

@@ -1,4 +1,4 @@
-// Scratch files, the pinned store and the document check behind the database fuzz targets.
+// Scratch files, the pinned window and the document check behind the database fuzz targets.
 #include "fuzz/fuzz_support.h"
 
 #include <unistd.h>
@@ -6,39 +6,60 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/local_store.h"
+#include "base/json.h"
+#include "store/daily.h"
+#include "store/rows.h"
+#include "store/sleep.h"
+#include "store/workouts.h"
+#include "fuzz/sqlite_heap.h"
+#include "tests/support/daily_reference.h"
 #include "tests/support/document_invariants.h"
 
 namespace vantorel::fuzz {
 namespace {
 
-struct DatabaseCloser {
-  void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
-};
-
-StoreOptions pinnedOptions(const std::string& dbPath) {
-  return {dbPath, kPinnedZone, [] { return kPinnedNow; }};
-}
-
-void writeDatabase(const std::filesystem::path& file, const std::vector<FuzzRow>& rows) {
-  std::filesystem::remove(file);
-  sqlite3* raw = nullptr;
-  if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) fail("cannot create " + file.string());
-  std::unique_ptr<sqlite3, DatabaseCloser> db(raw);
-  // Speed over durability: the file lives for one input only.
-  sqlite3_exec(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;", nullptr,
-               nullptr, nullptr);
-  if (!test::createRecorderTables(db.get())) fail("cannot create the recorder tables");
-  const auto& tables = test::recorderTables();
-  for (const auto& row : rows) {
-    if (!test::insertRow(db.get(), tables[row.table % tables.size()], row.cells)) {
-      fail(std::string("cannot insert a row: ") + sqlite3_errmsg(db.get()));
+// One database in memory for the whole run: opening a file, or even a new database, for
+// every input would cost many times more than the sections' own work.
+sqlite3* recorderDatabase() {
+  static const DatabaseHandle db = [] {
+    useNativeHeapForSqlite();
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open(":memory:", &raw);
+    DatabaseHandle handle(raw);
+    if (rc != SQLITE_OK || !test::createRecorderTables(handle.get())) {
+      fail("cannot create the recorder tables in memory");
     }
-  }
-  sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr);
+    return handle;
+  }();
+  return db.get();
 }
 
 }  // namespace
+
+sqlite3* databaseWith(const std::vector<FuzzRow>& rows) {
+  sqlite3* db = recorderDatabase();
+  static const std::string empty = [] {
+    std::string sql = "BEGIN;";
+    for (const auto& table : test::recorderTables()) sql += "DELETE FROM " + table.name + ";";
+    return sql;
+  }();
+  if (sqlite3_exec(db, empty.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    fail(std::string("cannot empty the tables: ") + sqlite3_errmsg(db));
+  }
+  const auto& tables = test::recorderTables();
+  for (const auto& row : rows) {
+    if (!test::insertRow(db, tables[row.table % tables.size()], row.cells)) {
+      fail(std::string("cannot insert a row: ") + sqlite3_errmsg(db));
+    }
+  }
+  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  return db;
+}
+
+const DayCalendar& pinnedCalendar() {
+  static const DayCalendar calendar(kPinnedZone);
+  return calendar;
+}
 
 const std::filesystem::path& scratchDirectory() {
   // Never destroyed, so the exit handler below can still use it.
@@ -74,20 +95,40 @@ std::size_t tableIndex(const std::string& name) {
 }
 
 const std::vector<WindowDay>& pinnedWindow() {
-  static const std::vector<WindowDay> days = DayCalendar(kPinnedZone).window(kPinnedNow);
+  static const std::vector<WindowDay> days = pinnedCalendar().window(kPinnedNow);
   return days;
 }
 
-nlohmann::json checkedPayload(const std::vector<FuzzRow>& rows, const std::string& name) {
-  const std::filesystem::path file = scratchDirectory() / name;
-  writeDatabase(file, rows);
+void checkDocument(sqlite3* db, const nlohmann::json& document) {
+  if (auto violation = test::documentViolation(document); !violation.empty()) fail(violation);
+  if (sqlite3_stmt* open = sqlite3_next_stmt(db, nullptr)) {
+    fail(std::string("a statement was left open: ") + sqlite3_sql(open));
+  }
+}
+
+nlohmann::json checkedDocument(const std::vector<FuzzRow>& rows) {
+  sqlite3* db = databaseWith(rows);
+  const std::vector<WindowDay>& days = pinnedWindow();
   nlohmann::json document;
   try {
-    document = LocalStore(pinnedOptions(file.string())).payload();
+    // The sections in the order and with the bounds of LocalStore::payload; opening by path
+    // and the read transaction around them are not what the rows exercise.
+    const std::int64_t windowStart = days.front().start;
+    document = {{"daily", dailyRecords(db, days)},
+                {"sleep", sleepRecords(db, windowStart, pinnedCalendar())},
+                {"workouts", workoutRecords(db, windowStart)},
+                {"timezone", kPinnedZone}};
+    // The one-pass sample reads must answer as the plain per-day queries do, whatever the
+    // rows hold.
+    const nlohmann::json literal = dailyRecordsLiteral(db, days);
+    if (document["daily"] != literal) {
+      fail("the daily records differ from the per-day queries:\n" + dumpCompact(document["daily"]) +
+           "\n" + dumpCompact(literal));
+    }
   } catch (const std::exception& error) {
-    fail(std::string("payload threw: ") + error.what());
+    fail(std::string("a section threw: ") + error.what());
   }
-  if (auto violation = test::documentViolation(document); !violation.empty()) fail(violation);
+  checkDocument(db, document);
   return document;
 }
 

@@ -1,5 +1,7 @@
-// Shared pieces of the fuzz targets: a scratch directory, a pinned store, and failing loudly.
+// Shared pieces of the fuzz targets: scratch files, the database in memory, the document check.
 #pragma once
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -30,11 +32,22 @@ struct FuzzRow {
 // The index of the recorder table `name` in test::recorderTables().
 std::size_t tableIndex(const std::string& name);
 
-// Writes `rows` into a fresh database at scratchDirectory()/name, builds the upload document
-// with the pinned clock and zone, and fails on any broken invariant or exception.
-nlohmann::json checkedPayload(const std::vector<FuzzRow>& rows, const std::string& name);
-
-// The pinned reporting window.
+// The pinned reporting window, and the calendar that gives it.
 const std::vector<WindowDay>& pinnedWindow();
+const DayCalendar& pinnedCalendar();
+
+// The recorder's tables in a database in memory, holding exactly `rows` (emptied first).
+// One connection serves every input of the process.
+sqlite3* databaseWith(const std::vector<FuzzRow>& rows);
+
+// Fails on the first broken rule of an upload document (tests/support/document_invariants.h),
+// and when a statement on `db` was left open.
+void checkDocument(sqlite3* db, const nlohmann::json& document);
+
+// The upload document that the sections build from `rows`, in the order and with the
+// bounds of LocalStore::payload, the pinned window and zone; checked with checkDocument.
+// Also fails when a section throws, and when the daily records differ from those of the
+// plain per-day queries.
+nlohmann::json checkedDocument(const std::vector<FuzzRow>& rows);
 
 }  // namespace vantorel::fuzz

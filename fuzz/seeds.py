@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora in fuzz/corpus/. Run by hand after changing a target's input format.
+The campaign-* files beside the seeds are inputs that a long fuzzing campaign added; this
+script leaves them as they are.
 
 upload_document and service_answer read their input with FuzzedDataProvider, which takes
 integers from the end of the input and byte strings from its front; the helpers here spell
@@ -160,6 +162,8 @@ def text_seeds():
         "array": "[]",
         "broken": '{"token":"x"',
         "bom": '\ufeff{"token":"x"}',
+        "nul": '{"token":"x"}\0',
+        "big_integer": '{"n":123456789012345678901234567890,"m":-1e400}',
     }.items():
         write("config_reader", name, text.encode())
 

@@ -115,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     rows.push_back(std::move(row));
   }
-  checkedPayload(rows, "upload_document.sqlite");
+  checkedDocument(rows);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/numbers.h"
+#include "store/time_zone.h"
 
 namespace vantorel {
 namespace {
@@ -28,8 +29,7 @@ std::optional<std::int64_t> startOfDate(icu::Calendar& calendar, int32_t year, i
 
 }  // namespace
 
-DayCalendar::DayCalendar(const std::string& timezoneId)
-    : zone_(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timezoneId))) {
+DayCalendar::DayCalendar(const std::string& timezoneId) : zone_(createZone(timezoneId)) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale posix("en_US_POSIX");
   calendar_ = std::make_unique<icu::GregorianCalendar>(*zone_, posix, status);
@@ -38,8 +38,8 @@ DayCalendar::DayCalendar(const std::string& timezoneId)
   calendar_->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
   calendar_->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
   status = U_ZERO_ERROR;
-  formatter_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("yyyy-MM-dd"), posix,
-                                                       status);
+  formatter_ =
+      std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("yyyy-MM-dd"), posix, status);
   formatter_->setTimeZone(*zone_);
 }
 
@@ -68,15 +68,6 @@ std::vector<WindowDay> DayCalendar::window(double nowSeconds) const {
     result.push_back({dayText(static_cast<double>(*start)), *start, *end});
   }
   return result;
-}
-
-std::string currentTimezoneId() {
-  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
-  icu::UnicodeString id;
-  zone->getID(id);
-  std::string out;
-  id.toUTF8String(out);
-  return out;
 }
 
 }  // namespace vantorel

@@ -8,6 +8,8 @@
 
 #include <unicode/uversion.h>
 
+#include "store/time_zone.h"  // currentTimezoneId: where the ids that DayCalendar takes come from
+
 U_NAMESPACE_BEGIN
 class Calendar;
 class SimpleDateFormat;
@@ -31,7 +33,8 @@ inline constexpr int kWindowDays = 14;
 // Not safe for concurrent use: each sync run makes its own.
 class DayCalendar {
  public:
-  // `timezoneId` is an IANA name such as "Europe/Berlin"; an unknown one means GMT.
+  // `timezoneId` is an id as currentTimezoneId gives it: an IANA name such as
+  // "Europe/Berlin", or a POSIX TZ rule; see createZone. An unknown one means GMT.
   explicit DayCalendar(const std::string& timezoneId);
   ~DayCalendar();
   DayCalendar(const DayCalendar&) = delete;
@@ -51,8 +54,5 @@ class DayCalendar {
   std::unique_ptr<icu::Calendar> calendar_;
   std::unique_ptr<icu::SimpleDateFormat> formatter_;
 };
-
-// The identifier of the system's current time zone, read afresh on every call.
-std::string currentTimezoneId();
 
 }  // namespace vantorel

@@ -1,0 +1,295 @@
+// POSIX TZ rule texts: the parser, each year's two changes, and an ICU zone made of them.
+#include "store/posix_zone.h"
+
+#include <unicode/basictz.h>
+#include <unicode/rbtz.h>
+#include <unicode/simpletz.h>
+#include <unicode/tzrule.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+namespace {
+
+constexpr std::int64_t kDaySeconds = 86400;
+constexpr int kFirstYear = 1970;
+constexpr int kLastYear = 2100;
+
+// The date of one change and its local time of day.
+struct ChangeRule {
+  enum class Kind { kJulianNoLeap, kDayOfYear, kWeekdayOfMonth } kind = Kind::kWeekdayOfMonth;
+  int day = 0;  // Jn: 1..365; n: 0..365; M: weekday 0..6 (Sunday 0)
+  int month = 0;
+  int week = 0;  // 1..5, 5 meaning the last
+  std::int64_t seconds = 2 * 3600;
+};
+
+struct PosixRule {
+  std::string stdName, dstName;
+  std::int64_t stdOffset = 0, dstOffset = 0;  // seconds east of Greenwich
+  bool hasDst = false;
+  ChangeRule start, end;  // into and out of daylight time
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  bool done() const { return pos_ >= text_.size(); }
+  bool take(char c) {
+    if (peek() != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  // Three or more letters, or three or more letters, digits and signs between < and >.
+  std::optional<std::string> name() {
+    const std::size_t from = pos_;
+    while (isLetter(peek())) ++pos_;
+    if (pos_ - from >= 3) return std::string(text_.substr(from, pos_ - from));
+    pos_ = from;
+    if (!take('<')) return std::nullopt;
+    const std::size_t inner = pos_;
+    while (isLetter(peek()) || isDigit(peek()) || peek() == '+' || peek() == '-') ++pos_;
+    const std::size_t length = pos_ - inner;
+    if (length < 3 || !take('>')) return std::nullopt;
+    return std::string(text_.substr(inner, length));
+  }
+
+  // Up to nine digits.
+  std::optional<std::int64_t> number() {
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    while (isDigit(peek()) && digits < 9) {
+      value = value * 10 + (text_[pos_++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || isDigit(peek())) return std::nullopt;
+    return value;
+  }
+
+  // hh[:mm[:ss]] as hours, minutes and seconds.
+  std::optional<std::array<std::int64_t, 3>> clock() {
+    std::array<std::int64_t, 3> parts{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0 && !(peek() == ':' && pos_ + 1 < text_.size() && isDigit(text_[pos_ + 1]))) break;
+      if (i > 0) ++pos_;
+      const auto value = number();
+      if (!value) return std::nullopt;
+      parts[i] = *value;
+    }
+    return parts;
+  }
+
+ private:
+  static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// [+-]hh[:mm[:ss]] west of Greenwich, as seconds east; clamped as the C library clamps.
+std::optional<std::int64_t> readOffset(Reader& in) {
+  const bool east = in.peek() == '-';
+  if (!in.take('-')) in.take('+');
+  const auto clock = in.clock();
+  if (!clock) return std::nullopt;
+  const std::int64_t seconds = std::min<std::int64_t>((*clock)[0], 24) * 3600 +
+                               std::min<std::int64_t>((*clock)[1], 59) * 60 +
+                               std::min<std::int64_t>((*clock)[2], 59);
+  return east ? seconds : -seconds;
+}
+
+std::optional<ChangeRule> readChange(Reader& in) {
+  ChangeRule rule;
+  if (in.take('M')) {
+    std::array<std::int64_t, 3> fields{};  // month, week, weekday
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const auto field = (i == 0 || in.take('.')) ? in.number() : std::nullopt;
+      if (!field) return std::nullopt;
+      fields[i] = *field;
+    }
+    const auto [month, week, weekday] = fields;
+    if (month < 1 || month > 12 || week < 1 || week > 5 || weekday > 6) return std::nullopt;
+    rule = {ChangeRule::Kind::kWeekdayOfMonth, static_cast<int>(weekday), static_cast<int>(month),
+            static_cast<int>(week)};
+  } else {
+    const bool julian = in.take('J');
+    const auto day = in.number();
+    if (!day || *day > 365 || (julian && *day == 0)) return std::nullopt;
+    rule.kind = julian ? ChangeRule::Kind::kJulianNoLeap : ChangeRule::Kind::kDayOfYear;
+    rule.day = static_cast<int>(*day);
+  }
+  if (in.take('/')) {
+    const bool negative = in.peek() == '-';
+    if (!in.take('-')) in.take('+');
+    const auto clock = in.clock();
+    // Times of day run from -167 to 167 hours, so that a change can fall on another day.
+    if (!clock || (*clock)[0] > 167 || (*clock)[1] > 59 || (*clock)[2] > 59) return std::nullopt;
+    const std::int64_t seconds = (*clock)[0] * 3600 + (*clock)[1] * 60 + (*clock)[2];
+    rule.seconds = negative ? -seconds : seconds;
+  }
+  return rule;
+}
+
+std::optional<PosixRule> parseRule(std::string_view text) {
+  Reader in(text);
+  PosixRule rule;
+  auto stdName = in.name();
+  if (!stdName) return std::nullopt;
+  const auto stdOffset = readOffset(in);
+  if (!stdOffset) return std::nullopt;
+  rule.stdName = std::move(*stdName);
+  rule.stdOffset = *stdOffset;
+  if (in.done()) return rule;
+  auto dstName = in.name();
+  if (!dstName) return std::nullopt;
+  rule.hasDst = true;
+  rule.dstName = std::move(*dstName);
+  rule.dstOffset = rule.stdOffset + 3600;
+  if (in.peek() != ',' && !in.done()) {
+    const auto dstOffset = readOffset(in);
+    if (!dstOffset) return std::nullopt;
+    rule.dstOffset = *dstOffset;
+  }
+  if (in.done() || (in.take(',') && in.done())) {
+    rule.start = {ChangeRule::Kind::kWeekdayOfMonth, 0, 3, 2};
+    rule.end = {ChangeRule::Kind::kWeekdayOfMonth, 0, 11, 1};
+    return rule;
+  }
+  const auto start = readChange(in);
+  const auto end = in.take(',') ? readChange(in) : std::nullopt;
+  if (!start || !end || !in.done()) return std::nullopt;
+  rule.start = *start;
+  rule.end = *end;
+  return rule;
+}
+
+bool isLeap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Days from 1970-01-01 to the proleptic Gregorian date (year, month 1..12, day 1..31).
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+int daysInMonth(std::int64_t year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[month - 1] + (month == 2 && isLeap(year));
+}
+
+// The instant of `change` in `year`, whose local time of day counts from `offset`.
+std::int64_t changeInstant(const ChangeRule& change, std::int64_t year, std::int64_t offset) {
+  std::int64_t days = daysFromCivil(year, 1, 1);
+  switch (change.kind) {
+    case ChangeRule::Kind::kJulianNoLeap:  // February 29 is never counted
+      days += change.day - 1 + (change.day >= 60 && isLeap(year));
+      break;
+    case ChangeRule::Kind::kDayOfYear:
+      days += change.day;
+      break;
+    case ChangeRule::Kind::kWeekdayOfMonth: {
+      const std::int64_t first = daysFromCivil(year, change.month, 1);
+      const int firstWeekday = static_cast<int>(((first % 7) + 11) % 7);  // 1970-01-01: Thursday
+      int day = (change.day - firstWeekday + 7) % 7;
+      for (int week = 1; week < change.week && day + 7 < daysInMonth(year, change.month); ++week) {
+        day += 7;
+      }
+      days = first + day;
+      break;
+    }
+  }
+  return days * kDaySeconds + change.seconds - offset;
+}
+
+// The spans of daylight time from 1970 to the end of 2100, adjoining spans joined: within
+// each UTC year, the time from the start change to the end change, or outside the span
+// from the end change to the start change when the end comes first in the year.
+std::vector<std::pair<std::int64_t, std::int64_t>> daylightSpans(const PosixRule& rule) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  auto add = [&spans](std::int64_t from, std::int64_t to) {
+    if (from >= to) return;
+    if (!spans.empty() && from <= spans.back().second) {
+      spans.back().second = std::max(spans.back().second, to);
+    } else {
+      spans.emplace_back(from, to);
+    }
+  };
+  for (int year = kFirstYear; year <= kLastYear; ++year) {
+    const std::int64_t yearStart = daysFromCivil(year, 1, 1) * kDaySeconds;
+    const std::int64_t yearEnd = daysFromCivil(year + 1, 1, 1) * kDaySeconds;
+    const std::int64_t into = changeInstant(rule.start, year, rule.stdOffset);
+    const std::int64_t outOf = changeInstant(rule.end, year, rule.dstOffset);
+    if (into <= outOf) {
+      add(std::max(into, yearStart), std::min(outOf, yearEnd));
+    } else {
+      add(yearStart, std::min(outOf, yearEnd));
+      add(std::max(into, yearStart), yearEnd);
+    }
+  }
+  return spans;
+}
+
+icu::UnicodeString unicode(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
+
+}  // namespace
+
+std::unique_ptr<icu::TimeZone> createPosixZone(const std::string& text, const std::string& id) {
+  const std::optional<PosixRule> rule = parseRule(text);
+  if (!rule) return nullptr;
+  const auto stdMillis = static_cast<int32_t>(rule->stdOffset * 1000);
+  const auto spans =
+      rule->hasDst ? daylightSpans(*rule) : std::vector<std::pair<std::int64_t, std::int64_t>>{};
+  if (spans.empty() || rule->dstOffset == rule->stdOffset) {
+    return std::make_unique<icu::SimpleTimeZone>(stdMillis, unicode(id));
+  }
+  const auto savingsMillis = static_cast<int32_t>((rule->dstOffset - rule->stdOffset) * 1000);
+  const std::int64_t rangeStart = daysFromCivil(kFirstYear, 1, 1) * kDaySeconds;
+  const std::int64_t rangeEnd = daysFromCivil(kLastYear + 1, 1, 1) * kDaySeconds;
+  const bool startsInDaylight = spans.front().first <= rangeStart;
+  std::vector<UDate> intoDaylight, outOfDaylight;
+  for (const auto& [from, to] : spans) {
+    if (from > rangeStart) intoDaylight.push_back(static_cast<double>(from) * 1000.0);
+    if (to < rangeEnd) outOfDaylight.push_back(static_cast<double>(to) * 1000.0);
+  }
+  auto zone = std::make_unique<icu::RuleBasedTimeZone>(
+      unicode(id),
+      new icu::InitialTimeZoneRule(unicode(startsInDaylight ? rule->dstName : rule->stdName),
+                                   stdMillis, startsInDaylight ? savingsMillis : 0));
+  UErrorCode status = U_ZERO_ERROR;
+  if (!intoDaylight.empty()) {
+    zone->addTransitionRule(
+        new icu::TimeArrayTimeZoneRule(
+            unicode(rule->dstName), stdMillis, savingsMillis, intoDaylight.data(),
+            static_cast<int32_t>(intoDaylight.size()), icu::DateTimeRule::UTC_TIME),
+        status);
+  }
+  if (!outOfDaylight.empty()) {
+    zone->addTransitionRule(
+        new icu::TimeArrayTimeZoneRule(unicode(rule->stdName), stdMillis, 0, outOfDaylight.data(),
+                                       static_cast<int32_t>(outOfDaylight.size()),
+                                       icu::DateTimeRule::UTC_TIME),
+        status);
+  }
+  zone->complete(status);
+  if (U_FAILURE(status)) return nullptr;
+  return zone;
+}
+
+std::optional<std::int64_t> fixedPosixOffset(const std::string& text) {
+  const std::optional<PosixRule> rule = parseRule(text);
+  if (!rule || rule->hasDst) return std::nullopt;
+  return rule->stdOffset;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,26 @@
+// Setting and restoring one environment variable around a test.
+#include "tests/support/scoped_env.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace vantorel::test {
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  set(value);
+}
+
+ScopedEnv::~ScopedEnv() { set(old_); }
+
+void ScopedEnv::set(const std::optional<std::string>& value) const {
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+  ::tzset();
+}
+
+}  // namespace vantorel::test
