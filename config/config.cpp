@@ -143,7 +143,7 @@ class ProcessTurn {
     std::unique_lock lock(mutex_);
     if (taken_) {
       lock.unlock();
-      reachStage(ConfigWriteStage::lockBusy);
+      reachStage(ConfigWriteStage::kLockBusy);
       lock.lock();
     }
     if (!free_.wait_until(lock, deadline, [this] { return !taken_; })) return false;
@@ -200,7 +200,7 @@ class WriterLock {
       // tokens for good; the writers of this process still take turns.
       if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOLCK) return;
       if (errno != EWOULDBLOCK) fail("Could not lock", lockFile);
-      if (!waited) reachStage(ConfigWriteStage::lockBusy);
+      if (!waited) reachStage(ConfigWriteStage::kLockBusy);
       waited = true;
       const auto left = deadline_ - std::chrono::steady_clock::now();
       if (left <= std::chrono::steady_clock::duration::zero()) lockNotHad(lockFile, wait);
@@ -320,7 +320,7 @@ bool updateConfig(const std::filesystem::path& file, const ConfigChange& change,
                   std::chrono::milliseconds lockWait) {
   return underWriterLock(file, lockWait, [&] {
     auto current = readConfig(file);
-    reachStage(ConfigWriteStage::read);
+    reachStage(ConfigWriteStage::kRead);
     const auto next = change(std::move(current));
     if (next) replaceFile(*next, file);
     return next.has_value();

@@ -7,8 +7,8 @@ namespace vantorel::for_testing {
 
 // Where a writer (updateConfig or writeConfig) is when the hook is called.
 enum class ConfigWriteStage {
-  lockBusy,  // another writer holds the lock; this one is about to wait for it
-  read,      // updateConfig holds the lock and has read the file; the change and write follow
+  kLockBusy,  // another writer holds the lock; this one is about to wait for it
+  kRead,      // updateConfig holds the lock and has read the file; the change and write follow
 };
 
 // Calls `hook` on the writer's thread at each stage of every later write; an empty function

@@ -13,7 +13,7 @@ namespace vantorel {
 namespace {
 
 AlertSpec failureAlert(const std::string& description) {
-  return {"Vantorel Helper could not sync", description, AlertStyle::warning, {}, {}};
+  return {"Vantorel Helper could not sync", description, AlertStyle::kWarning, {}, {}};
 }
 
 constexpr const char* kSaveFailed = "Could not save the token";
@@ -105,7 +105,7 @@ void AppDelegate::showRunningInstance() {
   if (statusItem && statusItem->openMenu()) return;
   showModal({menu_text::kAlreadyRunning,
              "Its icon is in the system tray or panel: click it for the menu.",
-             AlertStyle::informational,
+             AlertStyle::kInformational,
              {},
              {}});
 }
@@ -190,7 +190,7 @@ void AppDelegate::configureToken() {
                "The pasted text contains control characters, so it is not a sync token. "
                "Copy the token again from " +
                    pageUrl("/connect") + ".",
-               AlertStyle::warning,
+               AlertStyle::kWarning,
                {},
                {}});
     return;
@@ -208,7 +208,7 @@ bool AppDelegate::storeToken(const std::string& token) {
     storePairedToken(settings_.configFile, token, settings_.defaultApiUrl);
     return true;
   } catch (const std::exception& error) {
-    ui_.runModal({kSaveFailed, describeError(error), AlertStyle::warning, {}, {}});
+    ui_.runModal({kSaveFailed, describeError(error), AlertStyle::kWarning, {}, {}});
     return false;
   }
 }

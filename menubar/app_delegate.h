@@ -39,13 +39,13 @@ class AppDelegate {
   // The time between two automatic runs.
   static constexpr std::chrono::seconds kSyncInterval{900};
   // How often the relative phrase of the last sync is written again, so that the tool tip
-  // (which the panel may show at any time) does not keep "0 sec. ago" for 15 minutes.
+  // (which the panel may show at any time) does not keep "0 sec. ago" until the next run.
   static constexpr std::chrono::seconds kRefreshInterval{60};
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 
   // The tray launch: accessory app, status item with image and menu, "Starting…", the first
-  // run at once, a run every 900 seconds and a refresh of the status line every minute.
+  // run at once, then a run every kSyncInterval and a refresh every kRefreshInterval.
   void launch();
 
   // Fills the menu of `statusItem` (which must exist) and attaches it; sets `statusLine`

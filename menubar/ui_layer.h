@@ -67,7 +67,7 @@ class StatusItem {
   virtual bool openMenu() = 0;
 };
 
-enum class AlertStyle { warning, informational };
+enum class AlertStyle { kWarning, kInformational };
 
 // A single-line entry field that never shows its text in the clear.
 struct MaskedField {
@@ -82,7 +82,7 @@ struct MaskedField {
 struct AlertSpec {
   std::string message;
   std::string informativeText;
-  AlertStyle style = AlertStyle::warning;
+  AlertStyle style = AlertStyle::kWarning;
   std::vector<std::string> buttons;
   std::optional<MaskedField> field;
 };

@@ -32,7 +32,7 @@ AlertSpec noTrayNotice(std::chrono::seconds waited) {
               "Without a tray, the systemd user timer syncs every 15 minutes by running "
               "vantorel-helper --sync-once. Turn it on with:\n"
               "systemctl --user enable --now vantorel-helper-sync.timer",
-          AlertStyle::warning,
+          AlertStyle::kWarning,
           {},
           {}};
 }

@@ -45,7 +45,7 @@ class PauseFirstReader {
  public:
   void operator()(ConfigWriteStage stage) {
     std::unique_lock lock(mutex_);
-    if (stage == ConfigWriteStage::lockBusy) {
+    if (stage == ConfigWriteStage::kLockBusy) {
       released_ = true;
       changed_.notify_all();
       return;
@@ -143,7 +143,7 @@ TEST(ConfigRaceAcrossProcesses, TokenSavedWhileAnotherProcessRecordsLastSyncIsKe
     ::close(paused[0]);
     ::close(go[1]);
     for_testing::setConfigWriteHook([&](ConfigWriteStage stage) {
-      if (stage != ConfigWriteStage::read) return;
+      if (stage != ConfigWriteStage::kRead) return;
       char byte = 'p';
       if (::write(paused[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) < 0) ::_exit(4);
     });
@@ -166,7 +166,7 @@ TEST(ConfigRaceAcrossProcesses, TokenSavedWhileAnotherProcessRecordsLastSyncIsKe
   ASSERT_EQ(::read(paused[0], &byte, 1), 1) << "the other process never read the file";
   {
     const WriteHook hook([&](ConfigWriteStage stage) {
-      if (stage == ConfigWriteStage::lockBusy) {
+      if (stage == ConfigWriteStage::kLockBusy) {
         EXPECT_EQ(::write(go[1], "g", 1), 1);
       }
     });

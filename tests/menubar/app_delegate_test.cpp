@@ -122,7 +122,7 @@ TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
   ASSERT_EQ(ui_.alerts.size(), 1u);
   EXPECT_EQ(ui_.alerts[0].message, "Vantorel Helper could not sync");
   EXPECT_EQ(ui_.alerts[0].informativeText, "offline");
-  EXPECT_EQ(ui_.alerts[0].style, AlertStyle::warning);
+  EXPECT_EQ(ui_.alerts[0].style, AlertStyle::kWarning);
   EXPECT_TRUE(ui_.alerts[0].buttons.empty());
   EXPECT_FALSE(ui_.alerts[0].field.has_value());
   EXPECT_EQ(delegate_.lastError, "offline");

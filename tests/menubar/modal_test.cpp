@@ -98,7 +98,7 @@ TEST_F(Delegate, ASecondLaunchOpensTheMenuOrSaysTheAppIsRunning) {
   delegate_.showRunningInstance();
   ASSERT_EQ(ui_.alerts.size(), 1u);
   EXPECT_EQ(ui_.alerts[0].message, "Vantorel Helper is already running");
-  EXPECT_EQ(ui_.alerts[0].style, AlertStyle::informational);
+  EXPECT_EQ(ui_.alerts[0].style, AlertStyle::kInformational);
   EXPECT_EQ(ui_.statusItem().menuOpenings, 2);
 }
 

@@ -207,7 +207,7 @@ TEST(QtToolTips, LongLinesBreakAtSpacesAndShortOnesStayWhole) {
 AlertSpec tokenDialog() {
   return {"Connect Vantorel Helper",
           "Paste it.",
-          AlertStyle::warning,
+          AlertStyle::kWarning,
           {"Save", "Cancel"},
           MaskedField{"vth_\u2026"}};
 }
@@ -245,7 +245,7 @@ TEST(QtAlert, EscapeAnswersCancelAndNoButtonsMeansOneOk) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.response().button, 1);
 
-  AlertDialog notice({"Vantorel Helper could not sync", "offline", AlertStyle::warning, {}, {}});
+  AlertDialog notice({"Vantorel Helper could not sync", "offline", AlertStyle::kWarning, {}, {}});
   EXPECT_EQ(notice.field(), nullptr);
   ASSERT_EQ(notice.buttons().size(), 1u);
   EXPECT_EQ(notice.buttons()[0]->text(), "OK");
@@ -331,7 +331,7 @@ TEST(QtUiModal, IsOpenWhileAnAlertRunsAndCanBeBroughtForward) {
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
-  ui.runModal({"Vantorel Helper could not sync", "offline", AlertStyle::warning, {}, {}});
+  ui.runModal({"Vantorel Helper could not sync", "offline", AlertStyle::kWarning, {}, {}});
   EXPECT_TRUE(openMeanwhile);
   EXPECT_FALSE(ui.modalOpen());
 }

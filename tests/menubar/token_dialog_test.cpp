@@ -58,7 +58,7 @@ TEST_F(TokenDialog, ShowsAnEmptyMaskedFieldWithSaveAndCancel) {
   EXPECT_EQ(dialog.informativeText,
             "Paste the Helper sync token from https://vantorel.example/connect.\n"
             "It only writes your own summaries to your own account.");
-  EXPECT_EQ(dialog.style, AlertStyle::warning);
+  EXPECT_EQ(dialog.style, AlertStyle::kWarning);
   EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Save", "Cancel"}));
   ASSERT_TRUE(dialog.field.has_value());
   EXPECT_EQ(dialog.field->placeholder, "vth_\u2026");
@@ -177,7 +177,7 @@ TEST_F(TokenDialog, AFailedWriteIsShownAndNoSyncStarts) {
   ASSERT_EQ(ui_.alerts.size(), 2u);
   EXPECT_EQ(ui_.alerts[1].message, "Could not save the token");
   EXPECT_FALSE(ui_.alerts[1].informativeText.empty());
-  EXPECT_EQ(ui_.alerts[1].style, AlertStyle::warning);
+  EXPECT_EQ(ui_.alerts[1].style, AlertStyle::kWarning);
   EXPECT_TRUE(ui_.alerts[1].buttons.empty());
   EXPECT_EQ(runs_, 0);
   EXPECT_EQ(test::readFile(configFile().parent_path()), "in the way");

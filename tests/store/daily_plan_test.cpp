@@ -129,28 +129,28 @@ std::size_t runsOf(const std::vector<bool>& needed) {
 // How a schema's sample table is read: once over the span of the needed days, once per
 // run of consecutive needed days (through a plain ts index), or by a query a day (none of
 // which shows in the trace when the table is missing and no statement prepares).
-enum class Read { once, perRun, perDay, notAtAll };
+enum class Read { kOnce, kPerRun, kPerDay, kNotAtAll };
 struct Reads {
   Read hr, rr;
 };
 const std::map<std::string, Reads> kReadsBySchema = {
-    {"untyped", {Read::once, Read::once}},
-    {"untyped, ts indexes", {Read::perRun, Read::perRun}},
-    {"untyped, ts indexes, analysed", {Read::perRun, Read::perRun}},
-    {"INTEGER and REAL ts", {Read::once, Read::once}},
-    {"typed, id keys, ts indexes", {Read::perRun, Read::perRun}},
-    {"TEXT ts", {Read::perDay, Read::perDay}},
-    {"TEXT ts, indexes", {Read::perDay, Read::perDay}},
+    {"untyped", {Read::kOnce, Read::kOnce}},
+    {"untyped, ts indexes", {Read::kPerRun, Read::kPerRun}},
+    {"untyped, ts indexes, analysed", {Read::kPerRun, Read::kPerRun}},
+    {"INTEGER and REAL ts", {Read::kOnce, Read::kOnce}},
+    {"typed, id keys, ts indexes", {Read::kPerRun, Read::kPerRun}},
+    {"TEXT ts", {Read::kPerDay, Read::kPerDay}},
+    {"TEXT ts, indexes", {Read::kPerDay, Read::kPerDay}},
     // Order does not matter to a percentile, so only RR needs plain indexes; only a plain
     // index is trusted to make several ranges cheaper than one.
-    {"descending ts indexes", {Read::once, Read::perDay}},
-    {"composite indexes", {Read::once, Read::perDay}},
-    {"other spellings", {Read::perDay, Read::perDay}},
-    {"views", {Read::perDay, Read::perDay}},
+    {"descending ts indexes", {Read::kOnce, Read::kPerDay}},
+    {"composite indexes", {Read::kOnce, Read::kPerDay}},
+    {"other spellings", {Read::kPerDay, Read::kPerDay}},
+    {"views", {Read::kPerDay, Read::kPerDay}},
     // No per-day heart-rate query prepares, and neither may the one-pass read stand in.
-    {"bpm with the recorder's collation", {Read::notAtAll, Read::once}},
-    {"bpm with the recorder's collation, ts indexes", {Read::notAtAll, Read::perRun}},
-    {"no sample tables", {Read::notAtAll, Read::notAtAll}},
+    {"bpm with the recorder's collation", {Read::kNotAtAll, Read::kOnce}},
+    {"bpm with the recorder's collation, ts indexes", {Read::kNotAtAll, Read::kPerRun}},
+    {"no sample tables", {Read::kNotAtAll, Read::kNotAtAll}},
 };
 
 // `runs` is the number of runs of needed days, or nullopt when the days needed are not
@@ -163,21 +163,21 @@ void expectReads(const std::vector<std::string>& statements, const std::string& 
   const std::size_t reads = countContaining(statements, "FROM " + table + " WHERE");
   const std::size_t perDay = countContaining(statements, perDayOrder);
   switch (expected) {
-    case Read::once:
+    case Read::kOnce:
       EXPECT_GE(reads, 1u) << table << ", " << context;
       EXPECT_LE(reads, 1u + std::min<std::size_t>(rereads, 1)) << table << ", " << context;
       EXPECT_EQ(perDay, 0u) << table << ", " << context;
       break;
-    case Read::perRun:
+    case Read::kPerRun:
       EXPECT_GE(reads, runs.value_or(1)) << table << ", " << context;
       EXPECT_LE(reads, runs.value_or(7) + rereads) << table << ", " << context;
       EXPECT_EQ(perDay, 0u) << table << ", " << context;
       break;
-    case Read::perDay:
+    case Read::kPerDay:
       EXPECT_GT(perDay, 0u) << table << ", " << context;
       EXPECT_EQ(reads, perDay) << table << ", " << context;
       break;
-    case Read::notAtAll:
+    case Read::kNotAtAll:
       EXPECT_EQ(reads, 0u) << table << ", " << context;
       break;
   }

@@ -13,16 +13,16 @@ struct Finalizer {
 
 int bind(sqlite3_stmt* statement, int index, const AnyCell& cell) {
   switch (cell.type) {
-    case AnyCell::Type::Null:
+    case AnyCell::Type::kNull:
       return sqlite3_bind_null(statement, index);
-    case AnyCell::Type::Integer:
+    case AnyCell::Type::kInteger:
       return sqlite3_bind_int64(statement, index, cell.integer);
-    case AnyCell::Type::Real:
+    case AnyCell::Type::kReal:
       return sqlite3_bind_double(statement, index, cell.real);
-    case AnyCell::Type::Text:
+    case AnyCell::Type::kText:
       return sqlite3_bind_text64(statement, index, cell.bytes.data(), cell.bytes.size(),
                                  SQLITE_TRANSIENT, SQLITE_UTF8);
-    case AnyCell::Type::Blob:
+    case AnyCell::Type::kBlob:
       return sqlite3_bind_blob64(statement, index, cell.bytes.data(), cell.bytes.size(),
                                  SQLITE_TRANSIENT);
   }

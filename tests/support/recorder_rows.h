@@ -12,17 +12,17 @@ namespace vantorel::test {
 
 // One cell as SQLite stores it: any storage class, whatever the column is meant to hold.
 struct AnyCell {
-  enum class Type { Null, Integer, Real, Text, Blob };
-  Type type = Type::Null;
+  enum class Type { kNull, kInteger, kReal, kText, kBlob };
+  Type type = Type::kNull;
   std::int64_t integer = 0;
   double real = 0;
   std::string bytes;  // Text (may hold NUL and invalid UTF-8) or Blob
 
   static AnyCell null() { return {}; }
-  static AnyCell of(std::int64_t v) { return {Type::Integer, v, 0, {}}; }
-  static AnyCell of(double v) { return {Type::Real, 0, v, {}}; }
-  static AnyCell text(std::string v) { return {Type::Text, 0, 0, std::move(v)}; }
-  static AnyCell blob(std::string v) { return {Type::Blob, 0, 0, std::move(v)}; }
+  static AnyCell of(std::int64_t v) { return {Type::kInteger, v, 0, {}}; }
+  static AnyCell of(double v) { return {Type::kReal, 0, v, {}}; }
+  static AnyCell text(std::string v) { return {Type::kText, 0, 0, std::move(v)}; }
+  static AnyCell blob(std::string v) { return {Type::kBlob, 0, 0, std::move(v)}; }
 };
 
 struct RecorderTable {
