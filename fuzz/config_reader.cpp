@@ -35,6 +35,20 @@ bool holdsKeptNumber(const nlohmann::json& value) {
   return false;
 }
 
+// True when the standard parser refuses `text` for a number beyond its range (which parseJson
+// keeps as written) rather than for its syntax. A kept number may still be gone from the value
+// read, for example under a key that a later duplicate replaced.
+bool refusedForItsNumberRange(const std::string& text) {
+  try {
+    (void)nlohmann::json::parse(text);
+    return false;
+  } catch (const nlohmann::json::out_of_range&) {
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -59,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         depth(reference) <= kMaxJsonDepth;
   if (hasNul && config) fail("readConfig took a text with a NUL byte");
   if (readable && !config) fail("readConfig refused what the JSON parser reads");
-  if (!readable && config && !holdsKeptNumber(*config)) {
+  if (!readable && config && !holdsKeptNumber(*config) && !refusedForItsNumberRange(text)) {
     fail("readConfig read what the JSON parser refuses");
   }
   if (!config) return 0;
