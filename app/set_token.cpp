@@ -2,9 +2,9 @@
 #include "app/set_token.h"
 
 #include "app/token_input.h"
-#include "config/pairing.h"
-#include "base/text.h"
 #include "base/sync_error.h"
+#include "base/text.h"
+#include "config/pairing.h"
 
 namespace vantorel {
 namespace {

@@ -9,15 +9,15 @@
 #include <cerrno>
 #include <ostream>
 
-#include "config/config.h"
 #include "base/file_descriptor.h"
+#include "base/iso_time.h"
 #include "base/json.h"
 #include "base/numbers.h"
-#include "base/iso_time.h"
+#include "base/sync_error.h"
 #include "base/text.h"
+#include "config/config.h"
 #include "menubar/relative_time.h"
 #include "sync/endpoint.h"
-#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {

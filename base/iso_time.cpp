@@ -56,9 +56,8 @@ std::string isoFromEpoch(std::int64_t epochSeconds) {
   const Civil c = civilFromDays(days);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(c.year), c.month, c.day,
-                static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
-                static_cast<long long>(rest % 60));
+                static_cast<long long>(c.year), c.month, c.day, static_cast<long long>(rest / 3600),
+                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
   return buffer;
 }
 
@@ -69,8 +68,8 @@ std::string isoNow() {
 
 std::optional<std::int64_t> parseIso(const std::string& text) {
   // yyyy-MM-ddTHH:mm:ssZ
-  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':' || text[19] != 'Z') {
+  if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != 'Z') {
     return std::nullopt;
   }
   unsigned y, mo, d, h, mi, s;

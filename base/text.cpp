@@ -16,8 +16,7 @@ bool isControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // Unicode White_Space plus the line breaks that Foundation's whitespace-and-newline set has.
 bool isWhitespaceOrNewline(UChar32 c) {
-  return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029 ||
-         (c >= 0x0A && c <= 0x0D);
+  return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029 || (c >= 0x0A && c <= 0x0D);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@
 #include <system_error>
 #include <thread>
 
-#include "config/config_test_hook.h"
-#include "config/file_sync.h"
 #include "base/file_descriptor.h"
 #include "base/json.h"
+#include "config/config_test_hook.h"
+#include "config/file_sync.h"
 
 namespace vantorel {
 namespace {

@@ -1,8 +1,8 @@
 // The token save: the token replaced, the pairing details kept or filled in, under the lock.
 #include "config/pairing.h"
 
-#include "config/config.h"
 #include "base/iso_time.h"
+#include "config/config.h"
 
 namespace vantorel {
 namespace {

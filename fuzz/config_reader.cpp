@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "config/config.h"
 #include "base/json.h"
+#include "config/config.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "base/json.h"
+#include "fuzz/sqlite_heap.h"
 #include "store/daily.h"
 #include "store/rows.h"
 #include "store/sleep.h"
 #include "store/workouts.h"
-#include "fuzz/sqlite_heap.h"
 #include "tests/support/daily_reference.h"
 #include "tests/support/document_invariants.h"
 

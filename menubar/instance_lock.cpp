@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 namespace vantorel {
 namespace {

@@ -1,12 +1,12 @@
 // Calendar days in the user's time zone: the day text of an instant and the reporting window.
 #pragma once
 
+#include <unicode/uversion.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unicode/uversion.h>
 
 #include "store/time_zone.h"  // currentTimezoneId: where the ids that DayCalendar takes come from
 

@@ -56,7 +56,8 @@ std::string rrIntervalQuery(std::int64_t start, std::int64_t end);
 
 // The resting heart rate (bpm) of the heart-rate samples with `start` <= ts < `end`: the
 // sample at restingHrPosition among them in ascending bpm order. nullopt when there are too
-// few samples, when the sample there has no numeric bpm, or when the table cannot be read. Runs one query on `db`; never throws.
+// few samples, when the sample there has no numeric bpm, or when the table cannot be read. Runs one
+// query on `db`; never throws.
 std::optional<double> restingHrFromSamples(sqlite3* db, std::int64_t start, std::int64_t end);
 
 // The same derivation over rows already read, which must be in ascending bpm order and

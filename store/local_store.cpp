@@ -3,12 +3,12 @@
 
 #include <chrono>
 
+#include "base/sync_error.h"
 #include "config/environment.h"
 #include "store/daily.h"
 #include "store/rows.h"
 #include "store/sleep.h"
 #include "store/workouts.h"
-#include "base/sync_error.h"
 
 namespace vantorel {
 
@@ -32,8 +32,7 @@ LocalStore::LocalStore(StoreOptions options)
 
 namespace {
 
-const char* const kBusyMessage =
-    "The local health database is busy. Try again in a moment.";
+const char* const kBusyMessage = "The local health database is busy. Try again in a moment.";
 const char* const kTooLongMessage = "The local health database took too long to read.";
 
 // One read transaction for all sections, so that they read one snapshot of a database that

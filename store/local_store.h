@@ -3,9 +3,8 @@
 
 #include <chrono>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "store/day_calendar.h"
 
@@ -19,9 +18,9 @@ inline constexpr std::chrono::milliseconds kDatabaseDeadline = std::chrono::seco
 
 // What a LocalStore is built from. `current` gives the real environment; tests pin each part.
 struct StoreOptions {
-  std::string dbPath;                // used verbatim
-  std::string timezoneId;            // IANA time-zone id
-  std::function<double()> now;       // the current instant, seconds since 1970
+  std::string dbPath;           // used verbatim
+  std::string timezoneId;       // IANA time-zone id
+  std::function<double()> now;  // the current instant, seconds since 1970
   std::chrono::milliseconds databaseDeadline = kDatabaseDeadline;
 
   // dbPath from VANTOREL_LOCAL_DB_PATH when set (taken verbatim, even when empty), else

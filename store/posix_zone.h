@@ -1,12 +1,12 @@
 // Time zones written as POSIX TZ rules ("CET-1CEST,M3.5.0,M10.5.0/3"), as the C library reads them.
 #pragma once
 
+#include <unicode/uversion.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
 class TimeZone;

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "base/file_descriptor.h"
+#include "base/sync_error.h"
 #include "base/text.h"
 #include "store/access_hint.h"
-#include "base/sync_error.h"
 
 namespace vantorel {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "base/iso_time.h"
 #include "base/json.h"
 #include "base/numbers.h"
-#include "base/iso_time.h"
 #include "store/record_values.h"
 #include "store/rows.h"
 

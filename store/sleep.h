@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-
 #include <nlohmann/json.hpp>
 
 #include "store/day_calendar.h"

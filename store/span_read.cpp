@@ -149,8 +149,8 @@ constexpr int kRowFunctionFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
 RowFunction::RowFunction(sqlite3* db, void* read,
                          void (*step)(sqlite3_context*, int, sqlite3_value**))
     : db_(db),
-      registered_(sqlite3_create_function_v2(db, kRowFunction, 2, kRowFunctionFlags, read,
-                                             nullptr, step, noResult, nullptr) == SQLITE_OK) {}
+      registered_(sqlite3_create_function_v2(db, kRowFunction, 2, kRowFunctionFlags, read, nullptr,
+                                             step, noResult, nullptr) == SQLITE_OK) {}
 
 RowFunction::~RowFunction() {
   sqlite3_create_function_v2(db_, kRowFunction, 2, kRowFunctionFlags, nullptr, nullptr, nullptr,

@@ -1,13 +1,13 @@
 // The system's time zone by name: what TZ or /etc/localtime selects, and the zone of such a name.
 #pragma once
 
+#include <unicode/uversion.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
 class TimeZone;

@@ -1,12 +1,12 @@
 // The sync run: the token and endpoint checks, the upload, and the lastSync record.
 #include "sync/perform_sync.h"
 
-#include "config/build_info.h"
-#include "config/config.h"
 #include "base/iso_time.h"
 #include "base/json.h"
 #include "base/sync_error.h"
 #include "base/text.h"
+#include "config/build_info.h"
+#include "config/config.h"
 #include "sync/endpoint.h"
 #include "sync/http_client.h"
 #include "sync/ingest_answer.h"

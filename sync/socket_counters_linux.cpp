@@ -1,12 +1,12 @@
 // Linux socket byte counters, from TCP_INFO.
+#include "sync/socket_counters.h"
+
 #include <linux/tcp.h>  // struct tcp_info with the byte counters (glibc's lacks them)
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstddef>
-
-#include "sync/socket_counters.h"
 
 namespace vantorel {
 

@@ -1,13 +1,13 @@
 // macOS socket byte counters, from TCP_CONNECTION_INFO. Built on Apple systems only; written
 // from Apple's documentation of struct tcp_connection_info and not compiled or run on Linux.
+#include "sync/socket_counters.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>  // TCP_CONNECTION_INFO, struct tcp_connection_info (macOS 10.11+)
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstddef>
-
-#include "sync/socket_counters.h"
 
 namespace vantorel {
 

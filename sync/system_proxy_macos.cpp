@@ -1,13 +1,13 @@
 // The system proxy on macOS, from System Settings through CFNetwork. Built on Apple systems
 // only; written from Apple's CFProxySupport documentation and not compiled or run on Linux.
+#include "sync/system_proxy.h"
+
 #include <CFNetwork/CFNetwork.h>
 #include <CoreFoundation/CoreFoundation.h>
 
 #include <memory>
 #include <type_traits>
 #include <vector>
-
-#include "sync/system_proxy.h"
 
 namespace vantorel {
 namespace {

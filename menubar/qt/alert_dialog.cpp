@@ -30,7 +30,7 @@ QLabel* textLabel(const std::string& text, bool bold) {
 
 QLabel* iconLabel(AlertStyle style, QStyle* widgetStyle) {
   const auto pixmap = style == AlertStyle::kWarning ? QStyle::SP_MessageBoxWarning
-                                                   : QStyle::SP_MessageBoxInformation;
+                                                    : QStyle::SP_MessageBoxInformation;
   auto* label = new QLabel;
   const int size = widgetStyle->pixelMetric(QStyle::PM_MessageBoxIconSize);
   label->setPixmap(widgetStyle->standardIcon(pixmap).pixmap(size, size));

@@ -1,5 +1,7 @@
 // The activation channel on the D-Bus session bus: a well-known name with the desktop's
 // org.freedesktop.Application interface, whose Activate shows the running app.
+#include "menubar/qt/instance_activation.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,8 +9,6 @@
 #include <QDBusVirtualObject>
 #include <QTimer>
 #include <optional>
-
-#include "menubar/qt/instance_activation.h"
 
 namespace vantorel {
 namespace {

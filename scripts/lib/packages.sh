@@ -53,6 +53,10 @@ FUZZ_PACKAGES=(
 PORTABILITY_PACKAGES=(
   clang libc++-dev libc++abi-dev googletest libbrotli-dev zlib1g-dev xz-utils python3
 )
+# scripts/format: the formatter that the repository's .clang-format is written for.
+FORMAT_PACKAGES=(
+  clang-format git
+)
 # bench/run: timing with warm-up and medians, and the peak resident memory of a run.
 BENCH_PACKAGES=(
   hyperfine time sqlite3

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "config/config.h"
 #include "base/iso_time.h"
+#include "config/config.h"
 #include "tests/app/shell_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "config/config.h"
 #include "base/iso_time.h"
+#include "config/config.h"
 #include "store/day_calendar.h"
 #include "tests/support/run_process.h"
 #include "tests/support/sqlite_fixture.h"

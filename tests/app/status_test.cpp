@@ -3,8 +3,8 @@
 
 #include <ctime>
 
-#include "config/config.h"
 #include "base/iso_time.h"
+#include "config/config.h"
 #include "menubar/instance_lock.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"

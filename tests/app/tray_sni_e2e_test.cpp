@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 
-#include "config/config.h"
 #include "base/iso_time.h"
+#include "config/config.h"
 #include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/test_server.h"

@@ -1,22 +1,28 @@
 // UTF-8 repair, grapheme clusters, control characters and trimming.
-#include <gtest/gtest.h>
-
 #include "base/text.h"
+
+#include <gtest/gtest.h>
 
 namespace vantorel {
 namespace {
 
 TEST(Text, InvalidUtf8SequencesBecomeReplacementCharacters) {
   EXPECT_EQ(repairUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(repairUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(repairUtf8("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // A truncated three-byte sequence is one maximal subpart: one replacement.
-  EXPECT_EQ(repairUtf8("a\xE2\x82" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(repairUtf8("a\xE2\x82"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(repairUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // a surrogate
 }
 
 TEST(Text, GraphemeClustersCountAsOneCharacter) {
-  const std::string eAcute = "e\xCC\x81";                          // e + combining acute
+  const std::string eAcute = "e\xCC\x81";                                     // e + combining acute
   const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // man ZWJ woman
   EXPECT_EQ(firstGraphemes(eAcute + "x", 1), eAcute);
   EXPECT_EQ(firstGraphemes(family + family, 1), family);
@@ -34,7 +40,9 @@ TEST(Text, ControlCharactersAreReplaced) {
 
 TEST(Text, TrimRemovesWhitespaceAndLineBreaksAtTheEndsOnly) {
   EXPECT_EQ(trimWhitespaceAndNewlines("  vth_abc\r\n"), "vth_abc");
-  EXPECT_EQ(trimWhitespaceAndNewlines("\t\xC2\xA0" "a b\xE2\x80\xA8"), "a b");  // NBSP, LS
+  EXPECT_EQ(trimWhitespaceAndNewlines("\t\xC2\xA0"
+                                      "a b\xE2\x80\xA8"),
+            "a b");  // NBSP, LS
   EXPECT_EQ(trimWhitespaceAndNewlines(" \n "), "");
 }
 

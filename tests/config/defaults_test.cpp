@@ -1,8 +1,9 @@
 // The program-wide defaults: the default database path is a clean absolute path in every HOME.
+#include "config/defaults.h"
+
 #include <gtest/gtest.h>
 
 #include "config/build_info.h"
-#include "config/defaults.h"
 #include "config/environment.h"
 #include "tests/support/scoped_env.h"
 

@@ -15,8 +15,8 @@
 #include <set>
 #include <thread>
 
-#include "store/local_store.h"
 #include "base/sync_error.h"
+#include "store/local_store.h"
 #include "tests/support/document_invariants.h"
 #include "tests/support/forked_call.h"
 #include "tests/support/sqlite_fixture.h"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config.h"
 #include "base/iso_time.h"
 #include "base/sync_error.h"
+#include "config/config.h"
 #include "tests/menubar/delegate_fixture.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/temp_dir.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "base/sync_error.h"
 #include "config/config.h"
 #include "menubar/app_delegate.h"
-#include "base/sync_error.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,16 +1,15 @@
 // The single-instance lock: one holder at a time, released with its holder; none without locks.
 #include "menubar/instance_lock.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include "config/config.h"
 #include "tests/support/temp_dir.h"

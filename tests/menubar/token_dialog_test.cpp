@@ -4,8 +4,8 @@
 #include <future>
 #include <thread>
 
-#include "config/config.h"
 #include "base/iso_time.h"
+#include "config/config.h"
 #include "menubar/app_delegate.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/sqlite_fixture.h"

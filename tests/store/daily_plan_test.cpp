@@ -6,10 +6,10 @@
 #include <map>
 
 #include "store/daily.h"
-#include "tests/support/daily_reference.h"
+#include "store/daily_heart_values.h"
 #include "store/heart_values.h"
 #include "store/rows.h"
-#include "store/daily_heart_values.h"
+#include "tests/support/daily_reference.h"
 #include "tests/support/derived_samples.h"
 #include "tests/support/random_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -204,17 +204,16 @@ TEST_P(DailyPlansOnSchema, AgreeOnRandomDatabases) {
     EXPECT_EQ(results.someDaysOnePassValues, results.someDaysLiteralValues) << context;
     // The statements show which plan served each table: one read, one a run of needed
     // days, or one query a day.
-    expectReads(results.onePassStatements, "hrSample", "ORDER BY bpm", reads.hr, std::nullopt,
-                0, context);
-    expectReads(results.onePassStatements, "rrInterval", "ORDER BY ts", reads.rr, std::nullopt,
-                7, context);
+    expectReads(results.onePassStatements, "hrSample", "ORDER BY bpm", reads.hr, std::nullopt, 0,
+                context);
+    expectReads(results.onePassStatements, "rrInterval", "ORDER BY ts", reads.rr, std::nullopt, 7,
+                context);
     const std::size_t runs = runsOf(results.someDays);
     const auto someDays = static_cast<std::size_t>(
         std::count(results.someDays.begin(), results.someDays.end(), true));
-    expectReads(results.someDaysStatements, "hrSample", "ORDER BY bpm", reads.hr, runs, 0,
+    expectReads(results.someDaysStatements, "hrSample", "ORDER BY bpm", reads.hr, runs, 0, context);
+    expectReads(results.someDaysStatements, "rrInterval", "ORDER BY ts", reads.rr, runs, someDays,
                 context);
-    expectReads(results.someDaysStatements, "rrInterval", "ORDER BY ts", reads.rr, runs,
-                someDays, context);
   }
 }
 
@@ -279,8 +278,7 @@ TEST(DailyPlans, TiedBeatsAgreeWhenSqliteSortsOnDisk) {
     EXPECT_FALSE(results.literalValues.ends_with("- ")) << "no RMSSD: " << results.literalValues;
     // Through the index the beats arrive in ts order and stream; a scan meets them shuffled,
     // so the day is read again into a buffer and sorted.
-    EXPECT_EQ(countContaining(results.onePassStatements, "FROM rrInterval WHERE"),
-              *index ? 1u : 2u)
+    EXPECT_EQ(countContaining(results.onePassStatements, "FROM rrInterval WHERE"), *index ? 1u : 2u)
         << "index: " << index;
   }
 }

@@ -5,8 +5,8 @@
 
 #include "store/local_store.h"
 #include "store/rows.h"
-#include "tests/support/derived_samples.h"
 #include "tests/support/daily_reference.h"
+#include "tests/support/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 

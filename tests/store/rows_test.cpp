@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "store/local_store.h"
 #include "base/sync_error.h"
+#include "store/local_store.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,7 +44,9 @@ TEST(Rows, CellsKeepTheirKind) {
   EXPECT_TRUE(row.at("n").is_null());
   EXPECT_TRUE(row.at("b").is_null());
   EXPECT_EQ(row.at("nul"), "ab");
-  EXPECT_EQ(row.at("bad"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(row.at("bad"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(row.at("dup"), 2);
   EXPECT_EQ(row.at("big").get<std::int64_t>(), 9223372036854775807);
 }
@@ -96,11 +98,10 @@ TEST(LocalStore, PayloadHasExactlyFourKeysForEmptyAndForeignDatabases) {
   for (const char* name : {"empty.sqlite", "not-a-db.sqlite", "bare.sqlite"}) {
     const LocalStore store(fixedStore((dir / name).string()));
     const nlohmann::json document = store.payload();
-    EXPECT_EQ(document,
-              nlohmann::json({{"daily", nlohmann::json::array()},
-                              {"sleep", nlohmann::json::array()},
-                              {"workouts", nlohmann::json::array()},
-                              {"timezone", "Europe/Berlin"}}))
+    EXPECT_EQ(document, nlohmann::json({{"daily", nlohmann::json::array()},
+                                        {"sleep", nlohmann::json::array()},
+                                        {"workouts", nlohmann::json::array()},
+                                        {"timezone", "Europe/Berlin"}}))
         << name;
   }
 }

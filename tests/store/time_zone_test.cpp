@@ -1,13 +1,13 @@
 // The system's time zone as TZ and /etc/localtime give it: the id sent, and the days it cuts.
-#include <gtest/gtest.h>
+#include "store/time_zone.h"
 
+#include <gtest/gtest.h>
 #include <unicode/timezone.h>
 
 #include <functional>
 #include <optional>
 
 #include "store/day_calendar.h"
-#include "store/time_zone.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

@@ -73,9 +73,10 @@ std::string documentViolation(const Json& document) {
   if (!document.contains("timezone") || !document["timezone"].is_string()) {
     return "timezone is missing or not a text";
   }
-  const std::pair<const char*, const Layout*> sections[] = {{"daily", &upload_schema::dailyLayout()},
-                                                           {"sleep", &upload_schema::sleepLayout()},
-                                                           {"workouts", &upload_schema::workoutLayout()}};
+  const std::pair<const char*, const Layout*> sections[] = {
+      {"daily", &upload_schema::dailyLayout()},
+      {"sleep", &upload_schema::sleepLayout()},
+      {"workouts", &upload_schema::workoutLayout()}};
   for (const auto& [name, keys] : sections) {
     auto it = document.find(name);
     if (it == document.end() || !it->is_array()) return std::string(name) + " is not an array";

@@ -1,8 +1,8 @@
 // The temporary HOME and database behind fault and secrets tests.
 #include "tests/support/sync_sandbox.h"
 
-#include "config/config.h"
 #include "base/sync_error.h"
+#include "config/config.h"
 
 namespace vantorel::test {
 

@@ -29,8 +29,7 @@ const TestCertificates& testCertificates() {
     run("openssl req" + key + " -keyout " + d + "/server.key -out " + d +
         "/server.csr -subj '/CN=127.0.0.1'");
     run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-        "/ca.key -CAcreateserial -out " + d + "/server.pem -days 3 -extfile " + d +
-        "/server.ext");
+        "/ca.key -CAcreateserial -out " + d + "/server.pem -days 3 -extfile " + d + "/server.ext");
     run("openssl req -x509" + key + " -keyout " + d + "/self.key -out " + d +
         "/self.pem -days 3 -subj '/CN=127.0.0.1' -addext subjectAltName=IP:127.0.0.1");
     // A negative validity ends the certificate a day before it was made: expired, with no
@@ -42,9 +41,8 @@ const TestCertificates& testCertificates() {
               "basicConstraints=CA:FALSE\nsubjectAltName=DNS:other.invalid,IP:127.0.0.2\n");
     run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
         "/ca.key -CAcreateserial -out " + d + "/wrong.pem -days 3 -extfile " + d + "/wrong.ext");
-    return TestCertificates{d + "/ca.pem",   d + "/server.pem",  d + "/server.key",
-                            d + "/self.pem", d + "/self.key",    d + "/expired.pem",
-                            d + "/wrong.pem"};
+    return TestCertificates{d + "/ca.pem",   d + "/server.pem",  d + "/server.key", d + "/self.pem",
+                            d + "/self.key", d + "/expired.pem", d + "/wrong.pem"};
   }();
   return certs;
 }

@@ -7,9 +7,9 @@
 namespace vantorel::test {
 
 struct TestCertificates {
-  std::string caFile;      // PEM of the test CA, for the client to trust
-  std::string certFile;    // server certificate signed by the test CA
-  std::string keyFile;     // its private key
+  std::string caFile;              // PEM of the test CA, for the client to trust
+  std::string certFile;            // server certificate signed by the test CA
+  std::string keyFile;             // its private key
   std::string selfSignedCertFile;  // a certificate no CA vouches for
   std::string selfSignedKeyFile;
   std::string expiredCertFile;    // signed by the test CA, for 127.0.0.1, expired; keyFile

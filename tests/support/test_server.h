@@ -30,8 +30,8 @@ struct ServerAnswer {
   using Headers = std::vector<std::pair<std::string, std::string>>;
   ServerAnswer(int status = 200,
                std::string body = R"({"inserted":{"daily":0,"sleep":0,"workouts":0}})",
-               std::string contentType = "application/json",
-               std::function<void()> onRequest = {}, Headers headers = {})
+               std::string contentType = "application/json", std::function<void()> onRequest = {},
+               Headers headers = {})
       : status(status),
         body(std::move(body)),
         contentType(std::move(contentType)),

@@ -5,9 +5,9 @@
 
 #include <limits>
 
-#include "config/config.h"
 #include "base/iso_time.h"
 #include "base/sync_error.h"
+#include "config/config.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -98,7 +98,8 @@ TEST_F(SyncRun, UnreadableSuccessAnswersCountZero) {
       {201, "[1,2]", {}},
       {200, R"({"inserted":"all"})", {}},
       {200, R"({"inserted":{"daily":"3","sleep":null,"workouts":[1]}})", {}},
-      {200, R"({"inserted":{"daily":18446744073709551616,"sleep":-1e300,"workouts":-2.7}})",
+      {200,
+       R"({"inserted":{"daily":18446744073709551616,"sleep":-1e300,"workouts":-2.7}})",
        {INT64_MAX, INT64_MIN, -2}},
       {299, R"({"inserted":{"daily":1}})", {1, 0, 0}},
       {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", {}},  // past the cap
@@ -127,8 +128,8 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
     std::string message;
   } cases[] = {
       {429, "slow down", "Rate limited \u2014 try again in a moment."},
-      {500, long200, "Server returned HTTP 500. " + long200.substr(0, 150) + "e\xCC\x81" +
-                         std::string(9, 'b')},
+      {500, long200,
+       "Server returned HTTP 500. " + long200.substr(0, 150) + "e\xCC\x81" + std::string(9, 'b')},
       {500, "bad \xFF bytes", "Server returned HTTP 500. "},
       {401, "", "Server returned HTTP 401. "},
       {302, "moved", "Server returned HTTP 302. moved"},

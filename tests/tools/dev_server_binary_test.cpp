@@ -3,9 +3,9 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include "tests/support/background_process.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/background_process.h"
 #include "tools/ingest_server/arguments.h"
 
 namespace vantorel::devserver {

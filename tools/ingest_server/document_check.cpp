@@ -13,10 +13,10 @@ namespace {
 
 using nlohmann::json;
 
+using upload_schema::dailyLayout;
 using upload_schema::Field;
 using upload_schema::Kind;
 using upload_schema::Layout;
-using upload_schema::dailyLayout;
 using upload_schema::sleepLayout;
 using upload_schema::workoutLayout;
 
