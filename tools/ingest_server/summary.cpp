@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/json.h"
 #include "base/text.h"
 
 namespace vantorel::devserver {
@@ -32,7 +33,7 @@ std::string cellText(const json& value) {
     if (s.back() == '.') s.pop_back();
     return s;
   }
-  return value.dump();
+  return dumpCompact(value);  // a number kept as written prints as written
 }
 
 std::string table(const char* title, const std::vector<json>& records,
