@@ -2,7 +2,7 @@
 #   build-asan: AddressSanitizer + UndefinedBehaviorSanitizer (leak checking on), whole suite.
 #   build-tsan: ThreadSanitizer, the tests labelled "tsan" (HTTP, sync runs, tray).
 # Any report fails the test that produced it, and so the run. Child processes that the tests
-# start inherit the options (tests/support/run_process.cpp passes them on), and exit 66 on a
+# start inherit the options (tests/support/child_process.cpp passes them on), and exit 66 on a
 # report so that it never looks like one of the helper's own exit statuses.
 
 SANITIZER_ASAN_OPTIONS="detect_leaks=1:exitcode=66"

@@ -1,7 +1,7 @@
 // The built helper's --version and --help: exact matching, standard output, exit status.
 #include <gtest/gtest.h>
 
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {

@@ -2,7 +2,7 @@
 // login): its own message and status 1, never the toolkit's failure.
 #include <gtest/gtest.h>
 
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {

@@ -6,7 +6,7 @@
 
 #include "app/console.h"
 #include "config/config.h"
-#include "tests/app/shell_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

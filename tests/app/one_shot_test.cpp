@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

@@ -4,7 +4,7 @@
 
 #include "base/iso_time.h"
 #include "config/config.h"
-#include "tests/app/shell_run.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 

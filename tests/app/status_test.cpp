@@ -6,7 +6,7 @@
 #include "base/iso_time.h"
 #include "config/config.h"
 #include "menubar/instance_lock.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {

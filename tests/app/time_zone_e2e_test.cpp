@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/day_calendar.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "config/config.h"
 #include "menubar/instance_lock.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"

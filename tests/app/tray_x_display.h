@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/run_process.h"
 
 namespace vantorel::test {
 

@@ -15,8 +15,8 @@
 #include "config/config_test_hook.h"
 #include "config/pairing.h"
 #include "menubar/app_delegate.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_ui.h"
-#include "tests/support/run_process.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/test_server.h"
 

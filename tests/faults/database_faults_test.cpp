@@ -17,8 +17,8 @@
 
 #include "base/sync_error.h"
 #include "store/local_store.h"
+#include "tests/support/child_process.h"
 #include "tests/support/document_invariants.h"
-#include "tests/support/forked_call.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 

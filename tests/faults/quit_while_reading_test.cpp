@@ -8,7 +8,7 @@
 
 #include "menubar/app_delegate.h"
 #include "menubar/qt/qt_ui.h"
-#include "tests/support/forked_call.h"
+#include "tests/support/child_process.h"
 #include "tests/support/sync_sandbox.h"
 
 namespace vantorel {

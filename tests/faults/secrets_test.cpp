@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "config/config.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -1,10 +1,13 @@
-// A program started in the background for a test, ended when the test is done with it.
+// Child processes for tests: a program run to completion, a program left running in the
+// background, and a function run in a forked child. Every one is bounded in time and killed
+// on every path.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,10 +15,58 @@
 
 namespace vantorel::test {
 
+// The argument and environment arrays for execve: `argv`, and exactly `environment` plus
+// PATH and the sanitizer options, so that a sanitized child reports like its parent. The
+// pointers stay valid as long as the object lives.
+class ExecArguments {
+ public:
+  ExecArguments(const std::vector<std::string>& argv,
+                const std::map<std::string, std::string>& environment);
+  char* const* args() { return args_.data(); }
+  char* const* env() { return env_.data(); }
+
+ private:
+  std::vector<std::string> argvText_, envText_;
+  std::vector<char*> args_, env_;
+};
+
+// --- A program run to completion ---
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when killed by a signal or the time-out
+  std::string out;
+  std::string err;
+  std::chrono::milliseconds elapsed{0};
+};
+
+// Runs `argv` with exactly `environment` (plus PATH and the sanitizer options) and stdin
+// from /dev/null, and waits at most `timeout`, after which the process is killed.
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& environment,
+                         std::chrono::seconds timeout = std::chrono::seconds(60));
+
+// The helper binary built alongside the tests.
+std::string helperBinary();
+
+// Runs the helper with `args` through /bin/sh with `redirections` applied to it (shell
+// syntax such as `<"$INPUT" 2>>"$ERR"`; the variables come from `environment`, which the
+// helper sees as well), for standard streams that are files. Standard output and error
+// that are not redirected are collected; the limit is 30 seconds.
+ProcessResult runHelperRedirected(const std::vector<std::string>& args,
+                                  const std::string& redirections,
+                                  const std::map<std::string, std::string>& environment);
+
+// The full path of program `name` found on PATH; empty when there is none.
+std::string findProgram(const std::string& name);
+
+// --- Programs in the background ---
+
+// A program started in the background with its output in a file, ended when the test is
+// done with it.
 class ChildProcess {
  public:
-  // Starts `argv` with exactly `environment` (plus PATH); stdin is /dev/null, and stdout and
-  // stderr go to `logFile`. A failed start leaves pid() at -1.
+  // Starts `argv` with exactly `environment` (plus PATH and the sanitizer options); stdin is
+  // /dev/null, and stdout and stderr go to `logFile`. A failed start leaves pid() at -1.
   ChildProcess(const std::vector<std::string>& argv,
                const std::map<std::string, std::string>& environment,
                const std::filesystem::path& logFile);
@@ -38,7 +89,42 @@ class ChildProcess {
   std::filesystem::path logFile_;
 };
 
-// The full path of program `name` found on PATH; empty when there is none.
-std::string findProgram(const std::string& name);
+// A program run in the background with its standard output read line by line. Starts
+// `argv` with the test's own environment and standard input from /dev/null. The child is
+// killed when this object goes, and (on Linux) by the kernel when the test process dies.
+class BackgroundProcess {
+ public:
+  explicit BackgroundProcess(const std::vector<std::string>& argv);
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  // The next line of standard output without its newline; nullopt at end of output or
+  // when none came within `timeout`.
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+
+  // Sends `signal` and waits at most `timeout` for the exit. Returns the exit status, or -1
+  // when the process died of a signal or had to be killed.
+  int stop(int signal, std::chrono::milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffered_;
+};
+
+// --- A function in a forked child, for code that may block for good, change its user, or
+// end the process itself ---
+
+struct ForkedResult {
+  std::string out;                // what the child wrote to the descriptor it was given
+  std::optional<int> exitStatus;  // nullopt: still running at the limit; -1: ended by a signal
+};
+
+// Forks; the child calls body(fd), then exits with status 0 (3 when `body` throws). `body`
+// may write to `fd` and may end the process itself. The parent collects what is written
+// until the child has ended or `limit` has passed, kills a child that still runs, and reaps
+// it. Call it only while this process has a single thread.
+ForkedResult runForked(const std::function<void(int fd)>& body, std::chrono::milliseconds limit);
 
 }  // namespace vantorel::test

@@ -3,8 +3,7 @@
 #include <httplib.h>
 #include <signal.h>
 
-#include "tests/support/background_process.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/ingest_server/arguments.h"
 

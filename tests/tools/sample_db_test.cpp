@@ -9,7 +9,7 @@
 
 #include "base/json.h"
 #include "store/rows.h"
-#include "tests/support/run_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::sample {
