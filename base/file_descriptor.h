@@ -1,7 +1,16 @@
 // FileDescriptor: the owner of one open file descriptor.
 #pragma once
 
+#include <cerrno>
+
 namespace vantorel {
+
+// True for the errors of a file system that has no locks at all (NFS without a lock daemon,
+// some SMB and AFP mounts of a network home). ENOTSUP and EOPNOTSUPP are one value on Linux
+// and two on macOS.
+inline bool locksUnsupported(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP || error == ENOLCK;
+}
 
 // Closes its descriptor when it goes; a negative value holds nothing. Move-only.
 class FileDescriptor {

@@ -198,7 +198,7 @@ class WriterLock {
       if (errno == EINTR) continue;
       // Some network file systems have no flock. Refusing every write there would lose
       // tokens for good; the writers of this process still take turns.
-      if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOLCK) return;
+      if (locksUnsupported(errno)) return;
       if (errno != EWOULDBLOCK) fail("Could not lock", lockFile);
       if (!waited) reachStage(ConfigWriteStage::kLockBusy);
       waited = true;

@@ -14,13 +14,6 @@
 namespace vantorel {
 namespace {
 
-// The errors of a file system that has no locks at all (NFS without a lock daemon, some
-// SMB and AFP mounts of a network home). ENOTSUP and EOPNOTSUPP are one value on Linux and
-// two on macOS.
-bool locksUnsupported(int error) {
-  return error == ENOTSUP || error == EOPNOTSUPP || error == ENOLCK;
-}
-
 // `vantorel-helper --status` holds a shared lock on the file for a moment to see whether a
 // tray app runs; a tray app starting just then must not take that for a running instance.
 // A running instance holds its lock for good, so a few short retries tell the two apart.

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/iso_time.h"
+
 namespace vantorel {
 namespace {
 
@@ -171,29 +173,12 @@ std::optional<PosixRule> parseRule(std::string_view text) {
   return rule;
 }
 
-bool isLeap(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// Days from 1970-01-01 to the proleptic Gregorian date (year, month 1..12, day 1..31).
-std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-  year -= month <= 2;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-int daysInMonth(std::int64_t year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return kDays[month - 1] + (month == 2 && isLeap(year));
-}
-
 // The instant of `change` in `year`, whose local time of day counts from `offset`.
 std::int64_t changeInstant(const ChangeRule& change, std::int64_t year, std::int64_t offset) {
   std::int64_t days = daysFromCivil(year, 1, 1);
   switch (change.kind) {
     case ChangeRule::Kind::kJulianNoLeap:  // February 29 is never counted
-      days += change.day - 1 + (change.day >= 60 && isLeap(year));
+      days += change.day - 1 + (change.day >= 60 && isLeapYear(year));
       break;
     case ChangeRule::Kind::kDayOfYear:
       days += change.day;
@@ -202,7 +187,9 @@ std::int64_t changeInstant(const ChangeRule& change, std::int64_t year, std::int
       const std::int64_t first = daysFromCivil(year, change.month, 1);
       const int firstWeekday = static_cast<int>(((first % 7) + 11) % 7);  // 1970-01-01: Thursday
       int day = (change.day - firstWeekday + 7) % 7;
-      for (int week = 1; week < change.week && day + 7 < daysInMonth(year, change.month); ++week) {
+      for (int week = 1;
+           week < change.week && day + 7 < static_cast<int>(daysInMonth(year, change.month));
+           ++week) {
         day += 7;
       }
       days = first + day;

@@ -19,9 +19,6 @@ class InstanceActivation {
   InstanceActivation(const InstanceActivation&) = delete;
   InstanceActivation& operator=(const InstanceActivation&) = delete;
 
-  // Whether another launch can reach this one now.
-  bool listening() const;
-
  private:
   struct Channel;
   std::unique_ptr<Channel> channel_;

@@ -71,8 +71,6 @@ InstanceActivation::~InstanceActivation() {
   bus.unregisterObject(kPath);
 }
 
-bool InstanceActivation::listening() const { return channel_->registered; }
-
 bool activateRunningInstance(std::chrono::milliseconds timeout) {
   // Qt's bus connection wants an application object; a launch that found the lock taken
   // has none yet.

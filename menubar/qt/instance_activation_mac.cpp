@@ -11,8 +11,6 @@ InstanceActivation::InstanceActivation(std::function<void()>)
 
 InstanceActivation::~InstanceActivation() = default;
 
-bool InstanceActivation::listening() const { return false; }
-
 bool activateRunningInstance(std::chrono::milliseconds) { return false; }
 
 }  // namespace vantorel

@@ -52,10 +52,6 @@ QString plainTextToolTip(const QString& text, int columns) {
   return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
 }
 
-QString plainMenuText(const std::string& title) {
-  return withoutMnemonics(QString::fromStdString(title));
-}
-
 void QtMenuItem::setTitle(const std::string& title) {
   const QString full = QString::fromStdString(title);
   const QFontMetrics metrics(menu_->font());

@@ -24,9 +24,6 @@ class TrayMenu : public QMenu {
 // Ctrl (Command on macOS) with the letter `key`; an empty sequence for 0.
 QKeySequence keyEquivalentSequence(char key);
 
-// Menu text for a title shown as it is: "&" would otherwise mark a mnemonic.
-QString plainMenuText(const std::string& title);
-
 // `text` as a Qt tool tip that shows it as it is: escaped, since Qt renders a tool tip that
 // looks like markup, with each line broken at spaces to at most `columns` characters where
 // the words allow (a longer word stays whole).

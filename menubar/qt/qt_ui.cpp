@@ -193,11 +193,13 @@ AlertResponse QtUi::runModal(const AlertSpec& alert) {
   return response;
 }
 
+QtUi::QtUi() {
+  // A run needs what a Linux thread gets by default; macOS gives secondary threads 512 KiB.
+  QThreadPool::globalInstance()->setStackSize(8 * 1024 * 1024);
+}
+
 void QtUi::raiseModal() {
-  if (QWidget* dialog = QApplication::activeModalWidget()) {
-    dialog->raise();
-    dialog->activateWindow();
-  }
+  if (QWidget* dialog = QApplication::activeModalWidget()) bringToFront(*dialog);
 }
 
 void QtUi::openUrl(const std::string& url) {
@@ -219,8 +221,6 @@ std::unique_ptr<Timer> QtUi::startRepeatingTimer(std::chrono::seconds interval,
 
 void QtUi::runInBackground(std::function<std::function<void()>()> work) {
   QObject* receiver = &mainThread_;
-  // A run needs what a Linux thread gets by default; macOS gives secondary threads 512 KiB.
-  QThreadPool::globalInstance()->setStackSize(8 * 1024 * 1024);
   QThreadPool::globalInstance()->start([work = std::move(work), receiver] {
     std::function<void()> completion = work();
     QMetaObject::invokeMethod(receiver, std::move(completion), Qt::QueuedConnection);

@@ -70,6 +70,7 @@ QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& availa
 // back to the GUI thread through queued calls.
 class QtUi : public UiLayer {
  public:
+  QtUi();
   void becomeAccessory() override;
   StatusItem& createStatusItem() override;
   AlertResponse runModal(const AlertSpec& alert) override;
