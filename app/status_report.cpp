@@ -48,10 +48,15 @@ bool reportApiUrl(const std::optional<ConfigDictionary>& config, const std::stri
                   std::ostream& out) {
   const std::string base = apiBaseUrl(config, defaultApiUrl);
   out << "API URL: " << base;
+  std::string refusal;
   try {
-    checkEndpoint(base + "/api/ingest");
+    // A sync refuses an endpoint that passed the check but cannot be contacted as written too.
+    refusal = checkEndpoint(base + "/api/ingest").unusable.value_or("");
   } catch (const std::exception& error) {
-    out << " \u2014 " << describeError(error) << "\n";
+    refusal = describeError(error);
+  }
+  if (!refusal.empty()) {
+    out << " \u2014 " << refusal << "\n";
     return false;
   }
   out << "\n";

@@ -238,8 +238,6 @@ Ending drive(CURLM* multi, CURL* curl, const TransferState& state, const HttpOpt
   }
 }
 
-}  // namespace
-
 void runTransfer(const HttpRequest& request, const HttpOptions& options, CompletionRecord& record) {
   // Declared before the handles, which use them until they are cleaned up.
   TransferState state;
@@ -286,6 +284,8 @@ void runTransfer(const HttpRequest& request, const HttpOptions& options, Complet
     record.transportError = replaceControlCharacters(repairUtf8(text));
   }
 }
+
+}  // namespace
 
 void CountingSemaphore::signal() {
   {

@@ -65,8 +65,4 @@ class HttpTransfer {
   std::thread thread_;
 };
 
-// Runs the transfer to its end on the calling thread and writes the outcome into `record`
-// (not signalling `done`); stops soon after `record.abort` is set.
-void runTransfer(const HttpRequest& request, const HttpOptions& options, CompletionRecord& record);
-
 }  // namespace vantorel

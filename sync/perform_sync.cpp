@@ -82,11 +82,11 @@ SyncResult performSync(const SyncSettings& settings) {
       checkEndpoint(apiBaseUrl(config, settings.defaultApiUrl) + "/api/ingest");
 
   const LocalStore store(settings.storeOptions());
-  const std::string body = dumpCompact(store.payload());
+  std::string body = dumpCompact(store.payload());
   // The HTTP client's refusal of an endpoint it cannot contact as written; nothing is sent.
   if (endpoint.unusable) throw SyncError(*endpoint.unusable);
 
-  const HttpAnswer answer = post(uploadRequest(endpoint, token, body), settings.http);
+  const HttpAnswer answer = post(uploadRequest(endpoint, token, std::move(body)), settings.http);
   const SyncResult counts = acceptedCounts(answer, token);
   recordLastSync(settings.configFile, counts);
   return counts;

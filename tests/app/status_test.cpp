@@ -107,6 +107,11 @@ TEST_F(Status, EachObstacleToASyncFailsTheGate) {
        true,
        "API URL:",
        "API URL: http://api.vantorel.example \u2014 The API URL must use HTTPS (or localhost)."},
+      {"HTTPS without a host",
+       {{"token", kToken}, {"apiUrl", "https://"}},
+       true,
+       "API URL:",
+       "API URL: https: \u2014 The API URL has no host."},
   };
   for (const auto& c : cases) {
     writeConfig(c.config, configFile());
