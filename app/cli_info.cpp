@@ -35,15 +35,15 @@ std::string helpText() {
          "See vantorel-helper(1).\n";
 }
 
-std::optional<int> runInfoRequest(int argc, const char* const* argv, std::ostream& out) {
+std::optional<int> runInfoRequest(int argc, const char* const* argv, const Console& console) {
   if (hasArgument(argc, argv, flag::kVersion)) {
-    out << versionText() << std::flush;
+    console.out << versionText();
   } else if (hasArgument(argc, argv, flag::kHelp)) {
-    out << helpText() << std::flush;
+    console.out << helpText();
   } else {
     return std::nullopt;
   }
-  return 0;
+  return console.finish(0);
 }
 
 }  // namespace vantorel

@@ -1,9 +1,10 @@
 // The informational arguments --version and --help: their texts and their choice.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
+
+#include "app/console.h"
 
 namespace vantorel {
 
@@ -14,9 +15,10 @@ std::string versionText();
 std::string helpText();
 
 // When an element of argv is exactly "--version" or "--help" (whole argument,
-// case-sensitive, argv[0] included, as for --sync-once), writes its text to `out` and
-// returns exit status 0; --version wins when both are present. Returns nothing when
+// case-sensitive, argv[0] included, as for --sync-once), writes its text to the console's
+// output and returns exit status 0 (1 when it could not be written: Console::finish);
+// --version wins when both are present. Returns nothing when
 // neither is present, and writes nothing then. Callers test the other modes first.
-std::optional<int> runInfoRequest(int argc, const char* const* argv, std::ostream& out);
+std::optional<int> runInfoRequest(int argc, const char* const* argv, const Console& console);
 
 }  // namespace vantorel

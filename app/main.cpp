@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
          vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
          vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
          vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
-        console.out);
+        console);
   }
   if (vantorel::hasArgument(argc, argv, vantorel::flag::kPrintPayload)) {
     return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
                                      console);
   }
-  if (const auto status = vantorel::runInfoRequest(argc, argv, console.out)) return *status;
+  if (const auto status = vantorel::runInfoRequest(argc, argv, console)) return *status;
   return vantorel::runTrayApp(argc, argv, settings);
 }

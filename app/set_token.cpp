@@ -44,7 +44,7 @@ int runSetToken(const std::filesystem::path& configFile, const std::string& defa
     return 1;
   }
   console.success("Token saved.");
-  return 0;
+  return console.finish(0);
 }
 
 }  // namespace vantorel
