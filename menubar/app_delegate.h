@@ -48,9 +48,9 @@ class AppDelegate {
   // run at once, then a run every kSyncInterval and a refresh every kRefreshInterval.
   void launch();
 
-  // Fills the menu of `statusItem` (which must exist) and attaches it; sets `statusLine`
-  // and `syncItem`. While an alert or the token dialog is open, a choice is dropped (not
-  // queued) and the open alert is brought to the front instead.
+  // Fills the menu of the status item (which must exist) and attaches it; sets the status
+  // line and the "Sync Now" entry. While an alert or the token dialog is open, a choice is dropped
+  // (not queued) and the open alert is brought to the front instead.
   void buildMenu();
   // Sets the status line's title, when there is a status line, and the item's tool tip:
   // the product name and, on a line of its own, the whole text.
@@ -81,13 +81,15 @@ class AppDelegate {
   // The service's web page at `path` on the built-in origin.
   std::string pageUrl(const std::string& path) const;
 
-  // State, as the tray app's parts see it.
-  StatusItem* statusItem = nullptr;
-  MenuItem* statusLine = nullptr;
-  MenuItem* syncItem = nullptr;
-  std::unique_ptr<Timer> timer;
-  bool syncing = false;
-  std::optional<std::string> lastError;
+  // The state, for tests and the backend's own checks: the status item and the menu's
+  // status line and "Sync Now" entry (null before launch), the sync timer, whether a run is
+  // under way, and the last run's failure (none after a success).
+  StatusItem* statusItem() const { return statusItem_; }
+  const MenuItem* statusLine() const { return statusLine_; }
+  const MenuItem* syncItem() const { return syncItem_; }
+  const Timer* timer() const { return timer_.get(); }
+  bool syncing() const { return syncing_; }
+  const std::optional<std::string>& lastError() const { return lastError_; }
 
  private:
   void syncSucceeded(const SyncResult& result);
@@ -100,6 +102,13 @@ class AppDelegate {
   void showDeferredFailure();
   // Stores `token` with the pairing details; false (after telling the user) on failure.
   bool storeToken(const std::string& token);
+
+  StatusItem* statusItem_ = nullptr;  // owned by ui_
+  MenuItem* statusLine_ = nullptr;    // owned by the status item's menu
+  MenuItem* syncItem_ = nullptr;
+  std::unique_ptr<Timer> timer_;
+  bool syncing_ = false;
+  std::optional<std::string> lastError_;
 
   UiLayer& ui_;
   SyncSettings settings_;

@@ -228,7 +228,7 @@ TEST(TokenDialogDuringARun, TheRunInFlightDoesNotBringTheOldTokenBack) {
   EXPECT_TRUE(config->contains("lastSync"));
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].authorization, "Bearer vth_old");
-  EXPECT_FALSE(delegate.syncing);
+  EXPECT_FALSE(delegate.syncing());
 
   delegate.syncNowAction();
   ui.runAll();
