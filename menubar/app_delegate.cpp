@@ -8,12 +8,22 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "config/pairing.h"
+#include "sync/ingest_answer.h"
 
 namespace vantorel {
 namespace {
 
+// What the user can do about a failure, beyond its description; empty when nothing is known.
+std::string failureHint(const std::string& description) {
+  return refusesToken(description) ? std::string("\n") + menu_text::kTokenRefusedHint : "";
+}
+
 AlertSpec failureAlert(const std::string& description) {
-  return {"Vantorel Helper could not sync", description, AlertStyle::kWarning, {}, {}};
+  return {"Vantorel Helper could not sync",
+          description + failureHint(description),
+          AlertStyle::kWarning,
+          {},
+          {}};
 }
 
 constexpr const char* kSaveFailed = "Could not save the token";
@@ -62,11 +72,15 @@ void AppDelegate::buildMenu() {
   statusItem_->attachMenu();
 }
 
-void AppDelegate::updateStatus(const std::string& text) {
+void AppDelegate::updateStatus(const std::string& text) { showStatus(text, ""); }
+
+void AppDelegate::showStatus(const std::string& text, const std::string& detail) {
   if (!statusLine_) return;
   statusLine_->setTitle(text);
   // The menu entry may be shortened for display; the tool tip has room for the whole text.
-  if (statusItem_) statusItem_->setToolTip(std::string(menu_text::kProductName) + "\n" + text);
+  if (statusItem_) {
+    statusItem_->setToolTip(std::string(menu_text::kProductName) + "\n" + text + detail);
+  }
 }
 
 void AppDelegate::refreshStatus() {
@@ -149,7 +163,7 @@ void AppDelegate::syncFailed(const std::string& description, bool manual) {
   lastError_ = description;
   lastDaily_.reset();
   if (statusItem_) statusItem_->setAlertMark(true);
-  updateStatus("Sync failed: " + description);
+  showStatus("Sync failed: " + description, failureHint(description));
   if (!manual) return;
   if (ui_.modalOpen()) {
     // This completion runs inside the open alert's event loop: a second alert would stack
@@ -178,7 +192,8 @@ void AppDelegate::configureToken() {
   dialog.informativeText = "Paste the Helper sync token from " + pageUrl("/connect") +
                            ".\nIt only writes your own summaries to your own account.";
   dialog.buttons = {"Save", "Cancel"};
-  dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026"};
+  dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026", 360, 24,
+                             menu_text::kMaxTokenLength};
   const AlertResponse response = showModal(dialog);
   if (response.button != 0) return;
 
@@ -189,6 +204,17 @@ void AppDelegate::configureToken() {
     showModal({kSaveFailed,
                "The pasted text contains control characters, so it is not a sync token. "
                "Copy the token again from " +
+                   pageUrl("/connect") + ".",
+               AlertStyle::kWarning,
+               {},
+               {}});
+    return;
+  }
+  if (token.size() > menu_text::kMaxTokenLength) {
+    // The field takes no more; another way of entering it might.
+    showModal({kSaveFailed,
+               "The pasted text is longer than " + std::to_string(menu_text::kMaxTokenLength) +
+                   " characters, so it is not a sync token. Copy the token again from " +
                    pageUrl("/connect") + ".",
                AlertStyle::kWarning,
                {},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,14 @@ inline constexpr const char* kLastSyncRecorded = "Last sync recorded";
 // The fixed prefix of every sync token, shown in the token field's placeholder.
 inline constexpr const char* kTokenPrefix = "vth_";
 inline constexpr const char* kAlreadyRunning = "Vantorel Helper is already running";
+// Added, on a line of its own, to the alert and the tool tip of a run that the service
+// refused for its token.
+inline constexpr const char* kTokenRefusedHint =
+    "The service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
+    "again.";
+// The most characters that the token field takes: a token is far shorter, and a header of
+// more is refused by servers (which would fail every run with HTTP 400).
+inline constexpr std::size_t kMaxTokenLength = 4096;
 }  // namespace menu_text
 
 // Lives on the main thread for the life of the process and outlives every run it starts
@@ -95,6 +104,8 @@ class AppDelegate {
   void syncSucceeded(const SyncResult& result);
   void syncFailed(const std::string& description, bool manual);
   std::string lastSyncStatus(std::int64_t daily) const;
+  // The status line `text`, and the tool tip with `detail` on a line of its own after it.
+  void showStatus(const std::string& text, const std::string& detail);
   // A menu action that does nothing but raise the open alert while one is open.
   std::function<void()> whenNoModal(void (AppDelegate::*action)());
   // Runs `alert` modally; afterwards shows a sync failure that came in meanwhile.

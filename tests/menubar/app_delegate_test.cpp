@@ -136,6 +136,43 @@ TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
   EXPECT_EQ(ui_.alerts.size(), 1u);
 }
 
+TEST_F(Delegate, ARefusedTokenAddsWhatToDoToTheAlertAndToolTipOnly) {
+  const std::string hint =
+      "\nThe service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
+      "again.";
+  const struct {
+    std::string description;
+    bool hinted;
+  } cases[] = {
+      {R"(Server returned HTTP 401. {"error":"missing or wrong bearer token"})", true},
+      {"Server returned HTTP 403. forbidden", true},
+      {"Server returned HTTP 400. bad request", false},
+      {"Server returned HTTP 500. 401", false},
+      {"No sync token configured.", false},
+  };
+  delegate_.launch();
+  ui_.runAll();
+  for (const auto& c : cases) {
+    failWith_ = c.description;
+    ui_.alerts.clear();
+    ui_.choose("Sync Now");
+    ui_.runAll();
+    const std::string added = c.hinted ? hint : "";
+    EXPECT_EQ(line(), "Sync failed: " + c.description) << "the status line as it always was";
+    EXPECT_EQ(delegate_.lastError(), c.description);
+    EXPECT_EQ(ui_.statusItem().toolTip, "Vantorel Helper\nSync failed: " + c.description + added);
+    ASSERT_EQ(ui_.alerts.size(), 1u) << c.description;
+    EXPECT_EQ(ui_.alerts[0].informativeText, c.description + added);
+  }
+  failWith_ = cases[0].description;
+  ui_.alerts.clear();
+  ui_.fireTimers();  // an automatic run: the tool tip says it, no alert
+  ui_.runAll();
+  EXPECT_TRUE(ui_.alerts.empty());
+  EXPECT_EQ(ui_.statusItem().toolTip,
+            "Vantorel Helper\nSync failed: " + cases[0].description + hint);
+}
+
 TEST_F(Delegate, ToolTipAndAlertMarkFollowTheOutcome) {
   delegate_.launch();
   test::FakeStatusItem& item = ui_.statusItem();
