@@ -108,8 +108,8 @@ TEST(UnreadableDatabase, OneShotRunFailsAndUploadsNothing) {
        Place::kReadOnlyFolder, ""},
       {"WAL closed cleanly, read-only mount", [](auto& f) { makeRecorder(f, "WAL"); },
        Place::kReadOnlyMount, ""},
-      {"WAL with changes left in -wal, read-only folder", makeWalLeftBehind,
-       Place::kReadOnlyFolder, walMessage},
+      {"WAL with changes left in -wal, read-only folder", makeWalLeftBehind, Place::kReadOnlyFolder,
+       walMessage},
       {"WAL with changes left in -wal, read-only mount", makeWalLeftBehind, Place::kReadOnlyMount,
        walMessage},
       {"hot journal", makeHotJournal, Place::kWritable,
@@ -160,10 +160,10 @@ TEST(UnreadableDatabase, OneShotRunFailsAndUploadsNothing) {
     if (c.place == Place::kReadOnlyFolder) {
       argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
-    const test::ProcessResult result = test::runProcess(
-        argv, {{"HOME", home.path().string()},
-               {"VANTOREL_LOCAL_DB_PATH", file.string()},
-               {"TZ", "Europe/Berlin"}});
+    const test::ProcessResult result =
+        test::runProcess(argv, {{"HOME", home.path().string()},
+                                {"VANTOREL_LOCAL_DB_PATH", file.string()},
+                                {"TZ", "Europe/Berlin"}});
     if (c.place == Place::kReadOnlyMount) test::unmount(folder);
     if (c.message.empty()) {
       EXPECT_EQ(result.exitCode, 0) << result.err;
