@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "config/pairing.h"
+#include "menubar/desktop_words.h"
 #include "sync/ingest_answer.h"
 
 namespace vantorel {
@@ -118,7 +119,7 @@ void AppDelegate::showRunningInstance() {
   if (ui_.modalOpen()) return ui_.raiseModal();
   if (statusItem_ && statusItem_->openMenu()) return;
   showModal({menu_text::kAlreadyRunning,
-             "Its icon is in the system tray or panel: click it for the menu.",
+             std::string("Its icon is in ") + iconPlace() + ": click it for the menu.",
              AlertStyle::kInformational,
              {},
              {}});

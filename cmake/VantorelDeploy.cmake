@@ -1,0 +1,15 @@
+# The body of the bundle's Qt deployment script, for qt_generate_deploy_script(CONTENT ...).
+# Qt's own qt_generate_deploy_app_script writes the bundle's name unquoted, which splits
+# "Vantorel Helper.app" into two arguments and stops the install.
+
+# vantorel_qt_deploy_content(OUT_VAR BUNDLE): the call that deploys Qt's frameworks and
+# plugins and every other non-system library into BUNDLE (a path relative to the install
+# prefix), with BUNDLE in a bracket argument: spaces, quotes, ";", "$" and "\" stay as they
+# are.
+function(vantorel_qt_deploy_content out_var bundle)
+  if(bundle MATCHES "]=*]")
+    message(FATAL_ERROR "vantorel_qt_deploy_content: \"${bundle}\" cannot be quoted")
+  endif()
+  set(${out_var} "qt_deploy_runtime_dependencies(\n  EXECUTABLE [==[${bundle}]==]\n)\n"
+      PARENT_SCOPE)
+endfunction()
