@@ -1,9 +1,10 @@
 // The runtime folder of freedesktop systems: XDG_RUNTIME_DIR, when it is safe to use.
+#include "menubar/runtime_directory.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "config/environment.h"
-#include "menubar/runtime_directory.h"
 
 namespace vantorel {
 

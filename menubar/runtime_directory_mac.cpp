@@ -1,9 +1,9 @@
 // The runtime folder of macOS: the per-user temporary folder (/var/folders/…/T/).
+#include "menubar/runtime_directory.h"
+
 #include <unistd.h>
 
 #include <climits>
-
-#include "menubar/runtime_directory.h"
 
 namespace vantorel {
 

@@ -34,13 +34,12 @@ TEST_F(TrayReadOnly, StartsAndSyncsWithAReadOnlyConfigurationFolder) {
   const std::string mounted = test::bindReadOnly(configFile.parent_path());
   if (!mounted.empty()) GTEST_SKIP() << mounted;
 
-  std::map<std::string, std::string> environment = {
-      {"HOME", home_.path().string()},
-      {"DISPLAY", display_->name()},
-      {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
-      {"XDG_RUNTIME_DIR", runtime.string()},
-      {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
-      {"TZ", "UTC"}};
+  std::map<std::string, std::string> environment = {{"HOME", home_.path().string()},
+                                                    {"DISPLAY", display_->name()},
+                                                    {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+                                                    {"XDG_RUNTIME_DIR", runtime.string()},
+                                                    {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
+                                                    {"TZ", "UTC"}};
   {
     test::ChildProcess tray({programs_.trayer, "--edge", "top", "--SetDockType", "true"},
                             {{"DISPLAY", display_->name()}}, home_ / "trayer.log");

@@ -79,8 +79,7 @@ TEST(FileLock, APlantedLinkIsRefusedAndItsTargetUntouched) {
     ADD_FAILURE() << "opened through a link";
   } catch (const std::system_error& error) {
     EXPECT_EQ(error.code().value(), ELOOP);
-    EXPECT_EQ(std::string(error.what()).rfind("Could not open " + (dir / "a.lock").string(), 0),
-              0u)
+    EXPECT_EQ(std::string(error.what()).rfind("Could not open " + (dir / "a.lock").string(), 0), 0u)
         << error.what();
   }
   EXPECT_FALSE(lockHeldElsewhere(dir / "a.lock"));
