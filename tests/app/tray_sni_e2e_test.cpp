@@ -170,7 +170,7 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   EXPECT_EQ(helper_->waitForExit(5s), 0) << helper_->log();
 }
 
-TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuIsAboutToOpen) {
+TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuOpensAndTheToolTipAfterItCloses) {
   ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
   ASSERT_TRUE(toolTipShows("Last sync ")) << toolTip().toStdString();
   EXPECT_TRUE(statusLabel().endsWith(QString::fromUtf8(" \u00b7 +14 days")));
@@ -179,11 +179,17 @@ TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuIsAboutToOpen) {
   ConfigDictionary config = *readConfig(configFile());
   config["lastSync"]["at"] = isoFromEpoch(*parseIso(isoNow()) - 180);
   writeConfig(config, configFile());
+  const QString before = toolTip();
   ASSERT_TRUE(host_->aboutToShow(item_, 0));
   const QString expected = QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days");
   EXPECT_TRUE(test::waitFor([&] { return statusLabel() == expected; }, 5s))
       << statusLabel().toStdString();
-  EXPECT_EQ(toolTip().toStdString(), ("Vantorel Helper\n" + expected).toStdString());
+  // The panel would show a new tool tip over its open menu: it waits for the close.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(toolTip().toStdString(), before.toStdString());
+  ASSERT_TRUE(host_->menuEvent(item_, 0, "closed"));
+  EXPECT_TRUE(test::waitFor([&] { return toolTip() == "Vantorel Helper\n" + expected; }, 5s))
+      << toolTip().toStdString();
 }
 
 TEST_F(StatusNotifierTray, ASecondLaunchShowsThatTheAppIsRunning) {
