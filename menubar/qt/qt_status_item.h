@@ -10,6 +10,7 @@
 
 #include "menubar/qt/accessory.h"
 #include "menubar/qt/qt_menu.h"
+#include "menubar/qt/tray_registration.h"
 #include "menubar/ui_layer.h"
 
 namespace vantorel {
@@ -32,6 +33,7 @@ class QtStatusItem : public StatusItem {
   Menu& menu() override { return menu_; }
   void attachMenu() override;
   bool openMenu() override;
+  bool iconShown() override { return registration_.iconShown(); }
   QSystemTrayIcon& trayIcon() { return tray_; }
   QtMenu& qtMenu() { return menu_; }
   // Known once the menu is attached.
@@ -50,6 +52,7 @@ class QtStatusItem : public StatusItem {
   bool panelDrawsMenu_ = false;
   bool menuOpen_ = false;
   QTimer menuOpenLimit_;
+  TrayRegistration registration_;  // registers the icon again with a restarted panel
 };
 
 // The tray icon's image: raster sizes from 16 to 64 pixels, each with an @2x file that Qt
