@@ -347,12 +347,13 @@ TEST_F(SyncRun, StalledServerEndsWithinTheBounds) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_EQ(timedOut.find("Server returned HTTP"), std::string::npos) << timedOut;
 
-  // When the wait runs out first, the run reports status 0 and stops the transfer.
+  // When the wait runs out first, the run stops the transfer: it timed out, and no status
+  // came.
   SyncSettings wait = settings();
   wait.http.idleTimeout = 30s;
   wait.http.waitLimit = 500ms;
   started = std::chrono::steady_clock::now();
-  EXPECT_EQ(failure(wait), "Server returned HTTP 0. ");
+  EXPECT_EQ(failure(wait), "The request timed out.");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
 }
 
