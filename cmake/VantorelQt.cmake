@@ -42,6 +42,7 @@ vantorel_render_icon(tray-alert ${icons}/vantorel-helper-tray-alert.svg VANTOREL
 add_library(vantorel_qt STATIC
   menubar/qt/qt_menu.cpp
   menubar/qt/alert_dialog.cpp
+  menubar/qt/qt_status_item.cpp
   menubar/qt/qt_ui.cpp
   menubar/qt/tray_wait.cpp
 )
