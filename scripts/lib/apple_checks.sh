@@ -279,7 +279,8 @@ run_apple_checks() {
   fi
   grep -q 'set(CPACK_GENERATOR "DragNDrop")' "$dir/CPackConfig.cmake" || apple_fail "CPack is not DragNDrop"
   # Tests that need Linux are left out, and the portable descriptor calls are taken.
-  for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test; do
+  for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test \
+      tray_read_only_test; do
     if grep -q "^build tests/$target:" "$dir/build.ninja"; then apple_fail "$target is built off Linux"; fi
   done
   grep -q 'descriptors_posix.cpp' "$dir/build.ninja" || apple_fail "descriptors_posix.cpp is not built"
