@@ -28,8 +28,4 @@ struct StatusSources {
 // token.
 int runStatus(const StatusSources& sources, const Console& console);
 
-// True when another process holds the tray app's lock on `lockFile`. Probes with a shared
-// lock taken and dropped at once, and never creates the file.
-bool trayLockHeld(const std::filesystem::path& lockFile);
-
 }  // namespace vantorel
