@@ -1,4 +1,4 @@
-// The zone's local days: zone files through CCTZ, other zones through their offset tables.
+// The zone's local days: zone files through Abseil's CCTZ, other zones through offset tables.
 #include "store/day_calendar.h"
 
 #include <algorithm>
@@ -11,35 +11,33 @@
 namespace vantorel {
 namespace {
 
-using Instant = std::chrono::time_point<std::chrono::system_clock, cctz::seconds>;
-
 constexpr std::int64_t kDay = 86400;
 // Instants are clamped to about 35,000 years either side of 1970, far beyond any record
 // and well within what the civil-time arithmetic holds.
 constexpr double kMaxSeconds = static_cast<double>(std::int64_t{1} << 40);
 
-const cctz::civil_day kEpochDay(1970, 1, 1);
+const absl::CivilDay kEpochDay(1970, 1, 1);
 
-std::variant<cctz::time_zone, OffsetTable> zoneFor(const std::string& id, const ZoneFiles& files) {
+std::variant<absl::TimeZone, OffsetTable> zoneFor(const std::string& id, const ZoneFiles& files) {
   if (!hasZoneFiles(files)) {
     if (auto table = icuZoneOffsets(id)) return *table;
     if (auto table = posixRuleOffsets(id, std::nullopt)) return *table;
-    return cctz::utc_time_zone();
+    return absl::UTCTimeZone();
   }
   std::error_code error;
   if (const auto file = zoneinfoFile(id, files);
       file && std::filesystem::is_regular_file(*file, error)) {
-    cctz::time_zone zone;
-    if (cctz::load_time_zone(file->string(), &zone)) return zone;
+    absl::TimeZone zone;
+    if (absl::LoadTimeZone(file->string(), &zone)) return zone;
   }
   if (auto table = posixRuleOffsets(id, zoneinfoFile("posixrules", files))) return *table;
-  return cctz::utc_time_zone();
+  return absl::UTCTimeZone();
 }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
 std::string civilText(std::int64_t localDay) {
-  const cctz::civil_day day = kEpochDay + localDay;
+  const absl::CivilDay day = kEpochDay + localDay;
   char text[32];
   std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(day.year()),
                 day.month(), day.day());
@@ -52,22 +50,20 @@ DayCalendar::DayCalendar(const std::string& timezoneId, const ZoneFiles& files)
     : zone_(zoneFor(timezoneId, files)) {}
 
 std::int64_t DayCalendar::localDay(std::int64_t epochSeconds) const {
-  if (const auto* zone = std::get_if<cctz::time_zone>(&zone_)) {
-    return cctz::civil_day(cctz::convert(Instant(cctz::seconds(epochSeconds)), *zone)) - kEpochDay;
+  if (const auto* zone = std::get_if<absl::TimeZone>(&zone_)) {
+    return absl::ToCivilDay(absl::FromUnixSeconds(epochSeconds), *zone) - kEpochDay;
   }
   const auto& table = std::get<OffsetTable>(zone_);
   return floorDiv(epochSeconds + offsetAt(table, epochSeconds), kDay);
 }
 
 std::optional<std::int64_t> DayCalendar::startOfDay(std::int64_t localDay) const {
-  if (const auto* zone = std::get_if<cctz::time_zone>(&zone_)) {
-    const cctz::time_zone::civil_lookup midnight =
-        zone->lookup(cctz::civil_second(kEpochDay + localDay));
+  if (const auto* zone = std::get_if<absl::TimeZone>(&zone_)) {
+    const absl::TimeZone::TimeInfo midnight = zone->At(absl::CivilSecond(kEpochDay + localDay));
     // A skipped midnight: the day starts where the clock jumps over it. A repeated one: at
     // its first occurrence.
-    const Instant start =
-        midnight.kind == cctz::time_zone::civil_lookup::SKIPPED ? midnight.trans : midnight.pre;
-    return start.time_since_epoch().count();
+    return absl::ToUnixSeconds(midnight.kind == absl::TimeZone::TimeInfo::SKIPPED ? midnight.trans
+                                                                                  : midnight.pre);
   }
   return firstInstantOfDay(std::get<OffsetTable>(zone_), localDay * kDay);
 }

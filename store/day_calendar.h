@@ -1,7 +1,7 @@
 // Calendar days in the user's time zone: the day text of an instant and the reporting window.
 #pragma once
 
-#include <cctz/time_zone.h>
+#include <absl/time/time.h>
 
 #include <cstdint>
 #include <optional>
@@ -49,7 +49,7 @@ class DayCalendar {
   std::optional<std::int64_t> startOfDay(std::int64_t localDay) const;
 
   // A zone file read by the zone library, or the offsets of a zone that no file describes.
-  std::variant<cctz::time_zone, OffsetTable> zone_;
+  std::variant<absl::TimeZone, OffsetTable> zone_;
 };
 
 }  // namespace vantorel

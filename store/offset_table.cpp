@@ -10,9 +10,9 @@ constexpr std::int64_t kDay = 86400;
 
 // The index of the first change after `t`.
 std::size_t firstChangeAfter(const OffsetTable& table, std::int64_t t) {
-  const auto after = std::upper_bound(
-      table.changes.begin(), table.changes.end(), t,
-      [](std::int64_t at, const OffsetChange& change) { return at < change.at; });
+  const auto after =
+      std::upper_bound(table.changes.begin(), table.changes.end(), t,
+                       [](std::int64_t at, const OffsetChange& change) { return at < change.at; });
   return static_cast<std::size_t>(after - table.changes.begin());
 }
 

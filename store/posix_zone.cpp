@@ -1,11 +1,10 @@
 // POSIX TZ rule texts: the parser, each year's two changes, and the table of offsets they make.
 #include "store/posix_zone.h"
 
-#include <cctz/time_zone.h>
+#include <absl/time/time.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -235,9 +234,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> daylightSpans(const PosixRule
 // there, so the days follow them too.
 std::optional<OffsetTable> offsetsFromDefaultRules(const PosixRule& rule,
                                                    const std::filesystem::path& file) {
-  cctz::time_zone zone;
+  absl::TimeZone zone;
   std::error_code error;
-  if (!std::filesystem::exists(file, error) || !cctz::load_time_zone(file.string(), &zone)) {
+  if (!std::filesystem::exists(file, error) || !absl::LoadTimeZone(file.string(), &zone)) {
     return std::nullopt;
   }
   struct Shift {
@@ -247,13 +246,12 @@ std::optional<OffsetTable> offsetsFromDefaultRules(const PosixRule& rule,
   std::vector<Shift> shifts;
   std::optional<std::int64_t> fileStd;
   const std::int64_t rangeEnd = daysFromCivil(kLastYear + 1, 1, 1) * kDaySeconds;
-  cctz::time_zone::civil_transition change;
-  auto at = std::chrono::time_point<std::chrono::system_clock, cctz::seconds>::min();
-  while (zone.next_transition(at, &change)) {
-    at = zone.lookup(change.to).trans;
-    const std::int64_t instant = at.time_since_epoch().count();
+  absl::TimeZone::CivilTransition change;
+  for (absl::Time at = absl::InfinitePast(); zone.NextTransition(at, &change);) {
+    at = zone.At(change.to).trans;
+    const std::int64_t instant = absl::ToUnixSeconds(at);
     if (instant >= rangeEnd) break;
-    const cctz::time_zone::absolute_lookup after = zone.lookup(at);
+    const absl::TimeZone::CivilInfo after = zone.At(at);
     if (!after.is_dst && !fileStd) fileStd = after.offset;
     shifts.push_back({instant, after.is_dst});
   }

@@ -8,7 +8,7 @@
 # cpp-httplib is missing).
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libcctz-dev
+  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libabsl-dev
 )
 # Building the tray app: Qt 6 Widgets (with its GL headers), xcb for the tray check, and the
 # renderer of the icon's PNG sizes.

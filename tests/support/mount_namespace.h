@@ -1,4 +1,4 @@
-// Private mounts for fault tests: a tiny tmpfs (a full disk) and read-only bind mounts.
+// Private mounts for tests: a tiny tmpfs (a full disk), bind mounts, read-only ones too.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +13,9 @@ std::string enterPrivateMountNamespace();
 
 // Mounts a tmpfs of `bytes` over `dir`. Empty text on success, else the reason.
 std::string mountTmpfs(const std::filesystem::path& dir, std::size_t bytes);
+
+// Shows the file or directory `source` at `target` too (a bind mount). Empty text on success.
+std::string bindMount(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Makes `dir` read-only through a bind mount onto itself. Empty text on success.
 std::string bindReadOnly(const std::filesystem::path& dir);
