@@ -1,4 +1,4 @@
-// The command line: the flags the helper knows and how an argument is matched.
+// The command line: the flags the helper knows, their precedence, and how an argument is matched.
 #pragma once
 
 namespace vantorel {
@@ -11,6 +11,16 @@ inline constexpr const char* kPrintPayload = "--print-payload";
 inline constexpr const char* kVersion = "--version";
 inline constexpr const char* kHelp = "--help";
 }  // namespace flag
+
+// What one run of the program does. Every mode but kTrayApp runs once and exits.
+enum class Mode { kSyncOnce, kSetToken, kStatus, kPrintPayload, kVersion, kHelp, kTrayApp };
+
+// The mode that the command line chooses: that of the strongest flag present, or kTrayApp
+// when none is. Strongest first: --sync-once, --set-token, --status, --print-payload,
+// --version, --help.
+// A flag is present when an element of argv is exactly that flag (whole argument,
+// case-sensitive, argv[0] included).
+Mode chooseMode(int argc, const char* const* argv);
 
 // True when an element of argv is exactly `argument` (argv[0] included).
 bool hasArgument(int argc, const char* const* argv, const char* argument);

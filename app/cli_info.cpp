@@ -1,9 +1,6 @@
 // The texts of --version and --help.
 #include "app/cli_info.h"
 
-#include <ostream>
-
-#include "app/arguments.h"
 #include "config/build_info.h"
 
 namespace vantorel {
@@ -33,17 +30,6 @@ std::string helpText() {
          "Configuration: ~/.config/vantorel/config.json (token, apiUrl, deviceName,\n"
          "pairedAt, lastSync). VANTOREL_LOCAL_DB_PATH replaces the database path.\n"
          "See vantorel-helper(1).\n";
-}
-
-std::optional<int> runInfoRequest(int argc, const char* const* argv, std::ostream& out) {
-  if (hasArgument(argc, argv, flag::kVersion)) {
-    out << versionText() << std::flush;
-  } else if (hasArgument(argc, argv, flag::kHelp)) {
-    out << helpText() << std::flush;
-  } else {
-    return std::nullopt;
-  }
-  return 0;
 }
 
 }  // namespace vantorel

@@ -1,8 +1,6 @@
-// The informational arguments --version and --help: their texts and their choice.
+// The texts of the informational flags --version and --help.
 #pragma once
 
-#include <iosfwd>
-#include <optional>
 #include <string>
 
 namespace vantorel {
@@ -12,11 +10,5 @@ std::string versionText();
 
 // The usage summary: the modes, the options, the configuration file and the environment.
 std::string helpText();
-
-// When an element of argv is exactly "--version" or "--help" (whole argument,
-// case-sensitive, argv[0] included, as for --sync-once), writes its text to `out` and
-// returns exit status 0; --version wins when both are present. Returns nothing when
-// neither is present, and writes nothing then. Callers test the other modes first.
-std::optional<int> runInfoRequest(int argc, const char* const* argv, std::ostream& out);
 
 }  // namespace vantorel

@@ -1,8 +1,9 @@
-// Process entry: the program-wide defaults, then one-shot mode or the tray app.
+// Process entry: the program-wide defaults, then the mode that the command line chooses.
 #include <curl/curl.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <ostream>
 
 #include "app/arguments.h"
 #include "app/cli_info.h"
@@ -17,6 +18,7 @@
 #include "menubar/instance_lock.h"
 
 int main(int argc, char** argv) {
+  using vantorel::Mode;
   // Before any thread exists: libcurl's global state is not thread-safe to set up.
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::string home = vantorel::homeDirectory();
@@ -27,25 +29,30 @@ int main(int argc, char** argv) {
 
   // Decided before any GUI object exists, so the command-line modes need no display.
   const vantorel::Console console = vantorel::standardConsole();
-  if (vantorel::hasArgument(argc, argv, vantorel::flag::kSyncOnce)) {
-    return vantorel::runOneShot(settings, console);
+  switch (vantorel::chooseMode(argc, argv)) {
+    case Mode::kSyncOnce:
+      return vantorel::runOneShot(settings, console);
+    case Mode::kSetToken:
+      return vantorel::runSetToken(settings.configFile, defaults.defaultApiUrl, STDIN_FILENO,
+                                   console);
+    case Mode::kStatus:
+      return vantorel::runStatus(
+          {settings.configFile, defaults.defaultApiUrl,
+           vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
+           vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
+           vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
+          console);
+    case Mode::kPrintPayload:
+      return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
+                                       console);
+    case Mode::kVersion:
+      console.out << vantorel::versionText();
+      return console.finish(0);
+    case Mode::kHelp:
+      console.out << vantorel::helpText();
+      return console.finish(0);
+    case Mode::kTrayApp:
+      break;
   }
-  if (vantorel::hasArgument(argc, argv, vantorel::flag::kSetToken)) {
-    return vantorel::runSetToken(settings.configFile, defaults.defaultApiUrl, STDIN_FILENO,
-                                 console);
-  }
-  if (vantorel::hasArgument(argc, argv, vantorel::flag::kStatus)) {
-    return vantorel::runStatus(
-        {settings.configFile, defaults.defaultApiUrl,
-         vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
-         vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
-         vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
-        console.out);
-  }
-  if (vantorel::hasArgument(argc, argv, vantorel::flag::kPrintPayload)) {
-    return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
-                                     console);
-  }
-  if (const auto status = vantorel::runInfoRequest(argc, argv, console.out)) return *status;
   return vantorel::runTrayApp(argc, argv, settings);
 }

@@ -1,21 +1,17 @@
 // --status: the configuration, the database and the tray app as a sync would find them.
 #include "app/status_report.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <ostream>
 
-#include "base/file_descriptor.h"
 #include "base/iso_time.h"
 #include "base/json.h"
 #include "base/numbers.h"
 #include "base/sync_error.h"
 #include "base/text.h"
 #include "config/config.h"
+#include "menubar/instance_lock.h"
 #include "menubar/relative_time.h"
 #include "sync/endpoint.h"
 
@@ -111,24 +107,16 @@ void reportLastSync(const std::optional<ConfigDictionary>& config, std::int64_t 
 
 }  // namespace
 
-bool trayLockHeld(const std::filesystem::path& lockFile) {
-  // Read only and without O_CREAT: a status query leaves no file behind.
-  FileDescriptor fd(::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd.valid()) return false;
-  // Closing the descriptor also drops the probe's own shared lock.
-  return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-}
-
-int runStatus(const StatusSources& sources, std::ostream& out) {
+int runStatus(const StatusSources& sources, const Console& console) {
+  std::ostream& out = console.out;
   const auto config = readConfig(sources.configFile);
   const bool tokenUsable = reportToken(config, out);
   const bool urlUsable = reportApiUrl(config, sources.defaultApiUrl, out);
   const bool dbExists = reportDatabase(sources, out);
   reportLastSync(config, sources.now, out);
-  out << "Tray app: " << (trayLockHeld(sources.instanceLockFile) ? "running" : "not running")
-      << "\n"
-      << std::flush;
-  return tokenUsable && urlUsable && dbExists ? 0 : 1;
+  out << "Tray app: " << (instanceRunning(sources.instanceLockFile) ? "running" : "not running")
+      << "\n";
+  return console.finish(tokenUsable && urlUsable && dbExists ? 0 : 1);
 }
 
 }  // namespace vantorel

@@ -1,22 +1,25 @@
-# macOS: the helper as "Vantorel Helper.app" - Info.plist, icon, LaunchAgent, deployed Qt.
+# macOS: the helper as "Vantorel Helper.app" - Info.plist, icon, LaunchAgents, login item,
+# deployed Qt.
 # Included by cmake/VantorelPackaging.cmake on Apple only.
 
-set(VANTOREL_BUNDLE_ID "com.vantorel.helper" CACHE STRING "The helper's bundle identifier")
 set(VANTOREL_BUNDLE_NAME "Vantorel Helper")
 set(VANTOREL_BUNDLE_EXECUTABLE "Vantorel Helper")
 set(VANTOREL_SYNC_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.sync")
+set(VANTOREL_LOGIN_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.login")
+set(VANTOREL_LOGIN_ITEM_TOOL vantorel-login-item)
 # Read by CMake's Info.plist generation, which sees this directory's variables.
 set(VANTOREL_APP_DATA_USAGE "Vantorel Helper reads the recorder app's health database, read \
 only, to upload your daily, sleep and workout summaries to Vantorel.")
 
 set(_vantorel_bundle_out ${CMAKE_CURRENT_BINARY_DIR}/packaging/macos)
 
-# The application icon: the SVG rendered at the iconset's sizes, joined by iconutil.
+# The application icon for Finder and the Dock, in full colour (the menu bar has the mask):
+# the SVG rendered at the iconset's sizes, joined by iconutil.
 find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(VANTOREL_ICONUTIL iconutil REQUIRED)
 set(_vantorel_iconset ${_vantorel_bundle_out}/vantorel-helper.iconset)
 set(_vantorel_icns ${_vantorel_bundle_out}/vantorel-helper.icns)
-set(_vantorel_icon_svg ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg)
+set(_vantorel_icon_svg ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper-app.svg)
 set(_vantorel_icon_commands)
 foreach(size 16 32 128 256 512)
   math(EXPR double "${size} * 2")
@@ -40,8 +43,15 @@ configure_file(packaging/macos/install-sync-agent.in ${_vantorel_bundle_out}/ins
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
 
+# The login item's installer and its LaunchAgent for macOS 12 and older, in Contents/Resources.
+configure_file(packaging/macos/login-agent.plist.in ${_vantorel_bundle_out}/login-agent.plist @ONLY)
+configure_file(packaging/macos/install-login-item.in ${_vantorel_bundle_out}/install-login-item
+  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+
 set(_vantorel_resources ${_vantorel_icns} ${_vantorel_bundle_out}/sync-agent.plist
-    ${_vantorel_bundle_out}/install-sync-agent)
+    ${_vantorel_bundle_out}/install-sync-agent ${_vantorel_bundle_out}/login-agent.plist
+    ${_vantorel_bundle_out}/install-login-item)
 target_sources(vantorel-helper PRIVATE ${_vantorel_resources})
 set_source_files_properties(${_vantorel_resources} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 
@@ -57,9 +67,23 @@ set_target_properties(vantorel-helper PROPERTIES
   MACOSX_BUNDLE_COPYRIGHT "Copyright © 2026 Vantorel")
 
 # Qt's frameworks and plugins, and every other non-system library the binary links (such as
-# Homebrew's ICU), copied into the installed bundle by macdeployqt.
+# Homebrew's ICU), copied into the installed bundle by macdeployqt, through a script of our
+# own that quotes the bundle's name (cmake/VantorelDeploy.cmake).
 if(VANTOREL_TRAY)
-  qt_generate_deploy_app_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
-    NO_UNSUPPORTED_PLATFORM_ERROR)
+  # The login item on macOS 13 and later: a small tool in Contents/MacOS, so that the main
+  # bundle it registers with SMAppService is the app.
+  add_executable(${VANTOREL_LOGIN_ITEM_TOOL} app/login_item_mac.mm)
+  target_link_libraries(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE "-framework Foundation"
+                        "-framework ServiceManagement")
+  set_target_properties(${VANTOREL_LOGIN_ITEM_TOOL} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "$<TARGET_BUNDLE_CONTENT_DIR:vantorel-helper>/MacOS")
+  vantorel_target_settings(${VANTOREL_LOGIN_ITEM_TOOL})
+  install(TARGETS ${VANTOREL_LOGIN_ITEM_TOOL}
+    RUNTIME DESTINATION "${VANTOREL_BUNDLE_NAME}.app/Contents/MacOS" COMPONENT helper)
+
+  include(cmake/VantorelDeploy.cmake)
+  vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app")
+  qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
+    CONTENT "${_vantorel_deploy_content}")
   install(SCRIPT ${_vantorel_deploy_script} COMPONENT helper)
 endif()

@@ -1,11 +1,15 @@
 # The macOS checks that can run on Linux, without the SDK. Sourced by scripts/test.
 #   - the Apple version rules of cmake/VantorelApple.cmake (ICU 74, Qt against the
-#     deployment target), run as a CMake script with APPLE set;
+#     deployment target, the target that follows Qt), run as a CMake script with APPLE set;
+#   - the body of the Qt deployment script (cmake/VantorelDeploy.cmake), run against a
+#     stand-in of qt_deploy_runtime_dependencies;
+#   - the README's faked-Darwin configure with no pkg-config;
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
 #     generator, and which tests a non-Linux build leaves out;
 #   - Info.plist and the LaunchAgent that install-sync-agent --print writes, parsed with
-#     plistlib (scripts/lib/apple_plists.py);
+#     plistlib (scripts/lib/apple_plists.py), and install-sync-agent against a stand-in
+#     launchctl;
 #   - the macOS-only files that Linux's headers can compile, compiled with the Apple macros
 #     forced (scripts/lib/apple_branches.py, which also lists those that need the SDK).
 # Nothing here runs macOS code: the faked-Darwin build runs file copies only.
@@ -15,29 +19,152 @@ APPLE_DIR=build-fake-darwin
 # apple_fail MESSAGE: prints it and fails the check.
 apple_fail() { echo "Apple check failed: $*" >&2; return 1; }
 
-# apple_version_rules: the configure stops on a too old ICU or a Qt too new for the target.
+# apple_version_rules: the configure stops on a too old ICU or a Qt too new for the target
+# given, and with no target given takes the one that the Qt found (or, without Qt, the
+# helper) runs on. EXPECTED is target=X for a configure that goes on, else its error.
 apple_version_rules() {
   local script=$APPLE_DIR/version_rules.cmake
   mkdir -p "$APPLE_DIR"
   printf '%s\n' 'include(${SOURCE}/cmake/VantorelApple.cmake)' 'vantorel_check_apple_versions()' \
-    > "$script"
+    'message("target=${CMAKE_OSX_DEPLOYMENT_TARGET}")' > "$script"
   local icu qt target expected output
   while IFS='|' read -r icu qt target expected; do
     if output=$(cmake -DAPPLE=1 -DVANTOREL_BREW=VANTOREL_BREW-NOTFOUND -DSOURCE="$PWD" \
                   -DICU_VERSION="$icu" ${qt:+-DQt6_VERSION=$qt} \
                   -DCMAKE_OSX_DEPLOYMENT_TARGET="$target" -P "$script" 2>&1); then
-      [ "$expected" = ok ] || apple_fail "ICU $icu, Qt $qt, macOS $target was accepted"
+      grep -qx -- "$expected" <<<"$output" ||
+        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output (expected $expected)"
     else
-      [ "$expected" != ok ] && tr -s ' \n' '  ' <<<"$output" | grep -q -- "$expected" ||
-        apple_fail "ICU $icu, Qt $qt, macOS $target: $output"
+      [[ $expected != target=* ]] && tr -s ' \n' '  ' <<<"$output" | grep -q -- "$expected" ||
+        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output"
     fi
   done <<'CASES'
-74.2|6.8.1|12.0|ok
-76.1|6.9.0|12.0|ok
-73.2|6.8.1|12.0|ICU 74 or later is needed
+74.2|6.8.1||target=12.0
+76.1|6.9.0||target=12.0
+76.1|6.10.0||target=13.0
+76.1|6.12.0||target=14.4
+76.1|||target=12.0
+74.2|6.8.1|12.0|target=12.0
+76.1|6.10.0|13.0|target=13.0
+76.1|6.10.0|14.0|target=14.0
+76.1||11.0|target=11.0
+73.2|6.8.1||ICU 74 or later is needed
 76.1|6.10.0|12.0|DCMAKE_OSX_DEPLOYMENT_TARGET=13.0
-76.1|6.10.0|13.0|ok
 76.1|6.12.0|13.0|DCMAKE_OSX_DEPLOYMENT_TARGET=14.4
+CASES
+}
+
+# apple_deploy_script: the body of our Qt deployment script hands the bundle's name to
+# qt_deploy_runtime_dependencies as one argument, whatever it holds. A stand-in of that
+# function (the same option names as Qt's) records what it was given.
+apple_deploy_script() {
+  local script=$APPLE_DIR/deploy_check.cmake name
+  mkdir -p "$APPLE_DIR"
+  cat > "$script" <<'CMAKE'
+include(${SOURCE}/cmake/VantorelDeploy.cmake)
+function(qt_deploy_runtime_dependencies)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "GENERATE_QT_CONF;VERBOSE;NO_OVERWRITE"
+    "EXECUTABLE;BIN_DIR;LIB_DIR;PLUGINS_DIR" "ADDITIONAL_MODULES;DEPLOY_TOOL_OPTIONS")
+  if(arg_UNPARSED_ARGUMENTS OR NOT "${arg_EXECUTABLE}" STREQUAL "${NAME}" OR
+     NOT "${arg_ADDITIONAL_MODULES}" STREQUAL "${MODULE}")
+    message(FATAL_ERROR "EXECUTABLE '${arg_EXECUTABLE}', modules '${arg_ADDITIONAL_MODULES}', "
+      "unparsed '${arg_UNPARSED_ARGUMENTS}'")
+  endif()
+endfunction()
+if(MODULE)
+  vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}")
+else()
+  vantorel_qt_deploy_content(content "${NAME}")
+endif()
+file(WRITE ${OUT} "${content}")
+include(${OUT})
+CMAKE
+  local module
+  while IFS='|' read -r name module; do
+    cmake -DSOURCE="$PWD" -DNAME="$name" -DMODULE="$module" \
+      -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" ||
+      apple_fail "the deployment script does not pass \"$name\" and \"$module\" as they are"
+  done <<'NAMES'
+Vantorel Helper.app|
+Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so
+Odd "name"; with ${x} and \ .app|
+NAMES
+}
+
+# apple_sync_agent APP: install-sync-agent from APP's Resources against a stand-in launchctl
+# whose bootstrap fails as launchd's does right after a bootout (5, "Input/output error") a
+# given number of times: it tries again and succeeds, or after its last try shows launchd's
+# text and exits with launchd's status. A stand-in sleep keeps the pauses out of the check.
+apple_sync_agent() {
+  local installer="$1/Contents/Resources/install-sync-agent" stubs=$PWD/$APPLE_DIR/stubs
+  local state=$PWD/$APPLE_DIR/launchctl-state home=$PWD/$APPLE_DIR/agent-home
+  rm -rf "$stubs" && mkdir -p "$stubs"
+  cat > "$stubs/launchctl" <<'SH'
+#!/bin/sh
+echo "$*" >> "$STUB_STATE.calls"
+if [ "$1" = bootstrap ]; then
+  tries=$(cat "$STUB_STATE" 2>/dev/null || echo 0)
+  echo $((tries + 1)) > "$STUB_STATE"
+  if [ "$tries" -lt "$STUB_FAILS" ]; then
+    echo "Bootstrap failed: 5: Input/output error" >&2
+    exit 5
+  fi
+fi
+SH
+  printf '#!/bin/sh
+' > "$stubs/sleep"
+  chmod +x "$stubs/launchctl" "$stubs/sleep"
+  local fails status calls text out got
+  while IFS='|' read -r fails status calls text; do
+    rm -rf "$home" "$state" "$state.calls"
+    got=0
+    out=$(HOME=$home PATH="$stubs:$PATH" STUB_STATE=$state STUB_FAILS=$fails "$installer" 2>&1) ||
+      got=$?
+    [ "$got" = "$status" ] ||
+      apple_fail "install-sync-agent with $fails refusals: status $got, not $status: $out"
+    [ "$(grep -c '^bootstrap gui/' "$state.calls")" = "$calls" ] ||
+      apple_fail "install-sync-agent with $fails refusals: $(cat "$state.calls")"
+    grep -qF -- "$text" <<<"$out" || apple_fail "install-sync-agent with $fails refusals: $out"
+    if [ "$status" = 0 ] && grep -q "Bootstrap failed" <<<"$out"; then
+      apple_fail "install-sync-agent showed a refusal it got past: $out"
+    fi
+  done <<'CASES'
+0|0|1|Installed
+1|0|2|Installed
+4|0|5|Installed
+99|5|5|Bootstrap failed: 5: Input/output error
+CASES
+}
+
+# apple_login_item APP: install-login-item from APP's Resources on macOS 13 and later (a
+# stand-in sw_vers says which) hands the login item to the SMAppService tool in
+# Contents/MacOS (a stand-in that records its argument); on macOS 12 it writes the
+# LaunchAgent, and --remove takes that away as well as unregistering.
+apple_login_item() {
+  local installer="$1/Contents/Resources/install-login-item" stubs=$PWD/$APPLE_DIR/login-stubs
+  local home=$PWD/$APPLE_DIR/login-home calls=$PWD/$APPLE_DIR/login-tool.calls
+  local agent=$home/Library/LaunchAgents/com.vantorel.helper.login.plist
+  rm -rf "$stubs" && mkdir -p "$stubs"
+  printf '#!/bin/sh\necho "$STUB_MACOS"\n' > "$stubs/sw_vers"
+  printf '#!/bin/sh\necho "$1" >> "%s"\n' "$calls" > "$1/Contents/MacOS/vantorel-login-item"
+  chmod +x "$stubs/sw_vers" "$1/Contents/MacOS/vantorel-login-item"
+  local macos arg tool has_agent
+  while IFS='|' read -r macos arg tool has_agent; do
+    rm -f "$calls"
+    [ "$arg" = --remove ] || rm -rf "$home"
+    HOME=$home PATH="$stubs:$PATH" STUB_MACOS=$macos "$installer" $arg >/dev/null ||
+      apple_fail "install-login-item $arg on macOS $macos failed"
+    [ "$(cat "$calls" 2>/dev/null)" = "$tool" ] ||
+      apple_fail "install-login-item $arg on macOS $macos: the tool got '$(cat "$calls" 2>/dev/null)'"
+    if [ -e "$agent" ]; then [ "$has_agent" = yes ]; else [ "$has_agent" = no ]; fi ||
+      apple_fail "install-login-item $arg on macOS $macos: agent there is not $has_agent"
+  done <<'CASES'
+13.0||register|no
+26.1||register|no
+12.7.4|||yes
+14.5|--remove|unregister|no
+12.7.4|||yes
+12.7.4|--remove||no
 CASES
 }
 
@@ -55,12 +182,25 @@ run_apple_checks() {
   echo "== macOS without the SDK: version rules, faked-Darwin configure, property lists"
   python3 scripts/lib/apple_branches.py "$1"
   apple_version_rules
+  apple_deploy_script
   # Debian's ICU (72) stands in for Homebrew's; the real minimum refuses it.
   if apple_fake_configure "$APPLE_DIR/refused"; then
     apple_fail "the faked-Darwin configure accepted ICU $(pkg-config --modversion icu-uc)"
   fi
   tr -s ' \n' '  ' < "$APPLE_DIR/refused.log" | grep -q "ICU 74 or later is needed" ||
     apple_fail "$(cat "$APPLE_DIR/refused.log")"
+
+  # The README's configure (no tests, no tools) with no pkg-config: Xcode has none. CMake
+  # would also find it outside PATH, so find_package(PkgConfig) is refused as well.
+  local bin=$PWD/$APPLE_DIR/bin tool
+  rm -rf "$bin" && mkdir -p "$bin"
+  for tool in /usr/local/bin/* /usr/bin/* /bin/*; do
+    case ${tool##*/} in pkg-config | pkgconf | *-pkg-config) continue ;; esac
+    [ -e "$bin/${tool##*/}" ] || ln -s "$tool" "$bin/${tool##*/}"
+  done
+  PATH=$bin apple_fake_configure "$APPLE_DIR/readme" -DVANTOREL_ICU_MIN_VERSION= \
+    -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_TOOLS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON ||
+    apple_fail "faked-Darwin configure without pkg-config: $(cat "$APPLE_DIR/readme.log")"
 
   local dir=$APPLE_DIR/project
   apple_fake_configure "$dir" -DVANTOREL_ICU_MIN_VERSION= ||
@@ -69,19 +209,23 @@ run_apple_checks() {
   [ -f "$app/Contents/Info.plist" ] || apple_fail "no Info.plist in $app"
   # The bundle's resources are copies (cmake -E copy): build those, and only those.
   local resource
-  for resource in vantorel-helper.icns sync-agent.plist install-sync-agent; do
+  for resource in vantorel-helper.icns sync-agent.plist install-sync-agent login-agent.plist \
+    install-login-item; do
     grep -q "^build Vantorel\$ Helper.app/Contents/Resources/$resource:" "$dir/build.ninja" ||
       apple_fail "$resource is not copied into Contents/Resources"
   done
   ninja -C "$dir" "Vantorel Helper.app/Contents/Resources/sync-agent.plist" \
-    "Vantorel Helper.app/Contents/Resources/install-sync-agent" >/dev/null
+    "Vantorel Helper.app/Contents/Resources/install-sync-agent" \
+    "Vantorel Helper.app/Contents/Resources/login-agent.plist" \
+    "Vantorel Helper.app/Contents/Resources/install-login-item" >/dev/null
   # Everything installs inside the bundle at the top of the prefix: nothing under share/.
   if grep 'file(INSTALL' "$dir/cmake_install.cmake" | grep -v 'DESTINATION "${CMAKE_INSTALL_PREFIX}/."'; then
     apple_fail "an install rule outside the bundle"
   fi
   grep -q 'set(CPACK_GENERATOR "DragNDrop")' "$dir/CPackConfig.cmake" || apple_fail "CPack is not DragNDrop"
   # Tests that need Linux are left out, and the portable descriptor calls are taken.
-  for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test; do
+  for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test \
+      tray_read_only_test; do
     if grep -q "^build tests/$target:" "$dir/build.ninja"; then apple_fail "$target is built off Linux"; fi
   done
   grep -q 'descriptors_posix.cpp' "$dir/build.ninja" || apple_fail "descriptors_posix.cpp is not built"
@@ -93,7 +237,12 @@ run_apple_checks() {
   cp -R "$app" "$where/Apps & <More>/"
   local copy="$where/Apps & <More>/Vantorel Helper.app" home="$where/Users/a|b&c\\d"
   HOME=$home "$copy/Contents/Resources/install-sync-agent" --print > "$APPLE_DIR/agent.plist"
+  HOME=$home "$copy/Contents/Resources/install-login-item" --print > "$APPLE_DIR/login.plist"
+  mkdir -p "$copy/Contents/MacOS" && printf '#!/bin/sh\n' > "$copy/Contents/MacOS/Vantorel Helper"
+  chmod +x "$copy/Contents/MacOS/Vantorel Helper"
+  apple_sync_agent "$copy"
+  apple_login_item "$copy"
   python3 scripts/lib/apple_plists.py "$app/Contents/Info.plist" "$APPLE_DIR/agent.plist" \
-    "$copy/Contents/MacOS/Vantorel Helper" "$home/Library/Logs/Vantorel Helper" \
-    "$(sed -n 's/^CMAKE_OSX_DEPLOYMENT_TARGET:STRING=//p' "$dir/CMakeCache.txt")"
+    "$APPLE_DIR/login.plist" \
+    "$copy/Contents/MacOS/Vantorel Helper" "$home/Library/Logs/Vantorel Helper" 12.0
 }

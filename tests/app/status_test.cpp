@@ -68,6 +68,30 @@ TEST_F(Status, AWorkingSetUpReportsEverythingAndPasses) {
   EXPECT_EQ(result.out.find(kToken), std::string::npos);
 }
 
+TEST_F(Status, TheRelativePhraseIsEnglishWhereTheLocaleHasNone) {
+  const std::int64_t fiveMinutesAgo = std::time(nullptr) - 300;
+  writeConfig({{"token", kToken}, {"lastSync", {{"at", isoFromEpoch(fiveMinutesAgo)}}}},
+              configFile());
+  const std::map<std::string, std::string> locales[] = {
+      {},
+      {{"LANG", ""}},
+      {{"LANG", "eo"}},
+      {{"LANG", "nds_DE.UTF-8"}},
+      {{"LC_ALL", "an_ES.UTF-8"}},
+      {{"LANG", "csb_PL.UTF-8"}},
+  };
+  for (const auto& locale : locales) {
+    std::map<std::string, std::string> environment = locale;
+    environment["HOME"] = home_.path().string();
+    environment["VANTOREL_LOCAL_DB_PATH"] = database().string();
+    const ProcessResult result =
+        test::runProcess({test::helperBinary(), "--status"}, environment, 20s);
+    EXPECT_EQ(line(result.out, "Last sync:"),
+              "Last sync: " + isoFromEpoch(fiveMinutesAgo) + " (5 min. ago)")
+        << (locale.empty() ? "no locale" : locale.begin()->second);
+  }
+}
+
 TEST_F(Status, AnEmptyHomeFailsTheGateAndStaysEmpty) {
   const ProcessResult result = run(std::nullopt);
   EXPECT_EQ(result.exitCode, 1);
@@ -155,14 +179,30 @@ TEST_F(Status, LastSyncTextsForOddRecords) {
 
 TEST_F(Status, SeesTheTrayAppByItsLockWithoutTakingIt) {
   writeConfig({{"token", kToken}}, configFile());
-  {
-    const auto lock = InstanceLock::acquire(instanceLockFile(configFile()));
-    ASSERT_TRUE(lock);
-    EXPECT_EQ(line(run().out, "Tray app:"), "Tray app: running");
+  const auto runtime = scratch_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const auto trayLine = [&](const std::optional<std::filesystem::path>& runtimeDir) {
+    std::map<std::string, std::string> environment = {
+        {"HOME", home_.path().string()}, {"VANTOREL_LOCAL_DB_PATH", database().string()}};
+    if (runtimeDir) environment["XDG_RUNTIME_DIR"] = runtimeDir->string();
+    return line(test::runProcess({test::helperBinary(), "--status"}, environment, 20s).out,
+                "Tray app:");
+  };
+  // Where the tray app takes its lock: in the runtime folder, else beside the configuration.
+  for (const auto& [runtimeDir, lockFile] :
+       {std::pair{std::optional(runtime), runtime / "vantorel/helper.lock"},
+        std::pair{std::optional<std::filesystem::path>(),
+                  configFile().parent_path() / "helper.lock"}}) {
+    {
+      const auto lock = InstanceLock::acquire(lockFile);
+      ASSERT_TRUE(lock);
+      EXPECT_EQ(trayLine(runtimeDir), "Tray app: running") << lockFile;
+    }
+    EXPECT_EQ(trayLine(runtimeDir), "Tray app: not running") << lockFile;
+    // The probe left the lock free for the tray app.
+    EXPECT_TRUE(InstanceLock::acquire(lockFile)) << lockFile;
   }
-  EXPECT_EQ(line(run().out, "Tray app:"), "Tray app: not running");
-  // The probe left the lock free for the tray app.
-  EXPECT_TRUE(InstanceLock::acquire(instanceLockFile(configFile())));
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ std::string bindMount(const std::filesystem::path& source, const std::filesystem
 // Makes `dir` read-only through a bind mount onto itself. Empty text on success.
 std::string bindReadOnly(const std::filesystem::path& dir);
 
+// Puts `source` (a file or a directory) in the place of `target` through a bind mount.
+// Empty text on success.
+std::string bindOver(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // Detaches the mount at `dir`, so that the temporary directory under it can be removed.
 void unmount(const std::filesystem::path& dir);
 
