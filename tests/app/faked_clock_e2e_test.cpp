@@ -22,8 +22,8 @@ std::int64_t localInstant(const std::string& tz, const std::string& text) {
   const test::ScopedEnv zone("TZ", tz);
   std::tm local{};
   local.tm_isdst = -1;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &local.tm_year, &local.tm_mon,
-                  &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &local.tm_year, &local.tm_mon, &local.tm_mday,
+                  &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
     ADD_FAILURE() << "not a local time: " << text;
   }
   local.tm_year -= 1900;
@@ -33,8 +33,8 @@ std::int64_t localInstant(const std::string& tz, const std::string& text) {
 
 void insertSleep(test::SqliteFixture& db, std::int64_t start, std::int64_t minutes) {
   db.exec("INSERT INTO sleepSession VALUES (" + std::to_string(start) + ", " +
-          std::to_string(start + minutes * 60) + ", 90, 50, 60, '{\"light\":" +
-          std::to_string(minutes) + "}');");
+          std::to_string(start + minutes * 60) +
+          ", 90, 50, 60, '{\"light\":" + std::to_string(minutes) + "}');");
 }
 
 // --print-payload with the clock set to the local time `now` in zone `tz`.

@@ -23,7 +23,7 @@ class PrivateEtc {
              const std::optional<std::string>& written)
       : realEtc_(scratch / "real-etc") {
     fs::create_directories(realEtc_);
-    if ((why_ = test::bindMount("/etc", realEtc_)).empty() &&
+    if ((why_ = test::bindOver("/etc", realEtc_)).empty() &&
         (why_ = test::mountTmpfs("/etc", 1 << 20)).empty()) {
       fs::permissions("/etc", fs::perms(0755));
       for (const fs::directory_entry& entry : fs::directory_iterator(realEtc_)) {

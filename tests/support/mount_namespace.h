@@ -14,9 +14,6 @@ std::string enterPrivateMountNamespace();
 // Mounts a tmpfs of `bytes` over `dir`. Empty text on success, else the reason.
 std::string mountTmpfs(const std::filesystem::path& dir, std::size_t bytes);
 
-// Shows the file or directory `source` at `target` too (a bind mount). Empty text on success.
-std::string bindMount(const std::filesystem::path& source, const std::filesystem::path& target);
-
 // Makes `dir` read-only through a bind mount onto itself. Empty text on success.
 std::string bindReadOnly(const std::filesystem::path& dir);
 

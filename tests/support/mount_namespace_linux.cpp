@@ -34,13 +34,6 @@ std::string mountTmpfs(const std::filesystem::path& dir, std::size_t bytes) {
   return {};
 }
 
-std::string bindMount(const std::filesystem::path& source, const std::filesystem::path& target) {
-  if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    return failure("mount --bind");
-  }
-  return {};
-}
-
 std::string bindReadOnly(const std::filesystem::path& dir) {
   if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
     return failure("mount --bind");
