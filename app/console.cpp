@@ -2,9 +2,12 @@
 #include "app/console.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 
 #include "base/sync_error.h"
@@ -35,12 +38,51 @@ std::optional<std::uintmax_t> wholeNumber(std::string_view text) {
 
 }  // namespace
 
+DescriptorOutput::DescriptorOutput(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+
+DescriptorOutput::~DescriptorOutput() { drain(); }
+
+DescriptorOutput::int_type DescriptorOutput::overflow(int_type ch) {
+  if (!drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+int DescriptorOutput::sync() { return drain() ? 0 : -1; }
+
+// Writes out what the buffer holds, across short writes. On failure the rest is dropped:
+// the stream is bad from then on, and its cause is kept.
+bool DescriptorOutput::drain() {
+  const char* next = pbase();
+  while (error_ == 0 && next < pptr()) {
+    const ssize_t count = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      error_ = count < 0 ? errno : ENOSPC;
+      break;
+    }
+    next += count;
+  }
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return error_ == 0;
+}
+
 void Console::success(const std::string& text) const {
   writeLines(out, outIsJournal ? "<6>" : "", text);
 }
 
 void Console::failure(const std::string& text) const {
   writeLines(err, errIsJournal ? "<3>" : "", text);
+}
+
+int Console::finish(int status) const {
+  out.flush();
+  if (!out.fail()) return status;
+  const int cause = outFile ? outFile->error() : 0;
+  failure(cause != 0 ? std::string("write error: ") + std::strerror(cause) : "write error");
+  return 1;
 }
 
 int printSyncFailure(const Console& console, const std::exception& error) {
@@ -50,8 +92,12 @@ int printSyncFailure(const Console& console, const std::exception& error) {
 
 Console standardConsole() {
   const auto journalStream = environmentValue("JOURNAL_STREAM");
-  return {std::cout, std::cerr, isJournalStream(1, journalStream),
-          isJournalStream(2, journalStream)};
+  // Standard output is written through a buffer of our own, which keeps the cause of a
+  // failed write; std::cout would only say that one happened.
+  static DescriptorOutput standardOutput(STDOUT_FILENO);
+  static std::ostream out(&standardOutput);
+  return {out, std::cerr, isJournalStream(1, journalStream), isJournalStream(2, journalStream),
+          &standardOutput};
 }
 
 bool isJournalStream(int fd, const std::optional<std::string>& journalStream) {

@@ -41,16 +41,16 @@ int main(int argc, char** argv) {
            vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
            vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
            vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
-          console.out);
+          console);
     case Mode::kPrintPayload:
       return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
                                        console);
     case Mode::kVersion:
-      console.out << vantorel::versionText() << std::flush;
-      return 0;
+      console.out << vantorel::versionText();
+      return console.finish(0);
     case Mode::kHelp:
-      console.out << vantorel::helpText() << std::flush;
-      return 0;
+      console.out << vantorel::helpText();
+      return console.finish(0);
     case Mode::kTrayApp:
       break;
   }

@@ -2,12 +2,14 @@
 #include <iostream>
 
 #include "app/tray_launch.h"
+#include "menubar/desktop_words.h"
 
 namespace vantorel {
 
 int launchTrayApp(int, char**, const SyncSettings&) {
   std::cerr << "This Vantorel Helper was built without its tray app.\nSync from the command "
-               "line or a timer with:\n  vantorel-helper --sync-once\n";
+               "line or a timer with:\n  "
+            << oneShotCommand() << "\n";
   return 1;
 }
 

@@ -11,8 +11,8 @@ int runPrintPayload(const StoreOptions& options, const Console& console) {
   try {
     const LocalStore store(options);
     // The document is data, not a log line: it never carries a priority prefix.
-    console.out << dumpPretty(store.payload()) << "\n" << std::flush;
-    return 0;
+    console.out << dumpPretty(store.payload()) << "\n";
+    return console.finish(0);
   } catch (const std::exception& error) {
     return printSyncFailure(console, error);
   }

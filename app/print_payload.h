@@ -9,8 +9,9 @@
 namespace vantorel {
 
 // Builds the upload document from the store described by `options` and writes it to `out`
-// pretty-printed (keys sorted) with a final newline; returns 0. Needs no token and no
-// network. A failure goes to printSyncFailure.
+// pretty-printed (keys sorted) with a final newline; returns 0, or 1 when it could not be
+// written in full (Console::finish). Needs no token and no network. A failure goes to
+// printSyncFailure.
 int runPrintPayload(const StoreOptions& options, const Console& console);
 
 }  // namespace vantorel

@@ -10,6 +10,8 @@ namespace vantorel {
 namespace {
 
 constexpr const char* kSaveFailed = "Could not save the token: ";
+// Far above any sync token, and small enough that a line without end is refused at once.
+constexpr std::size_t kLongestLine = 4096;
 
 // Why `token` cannot be a sync token, or empty when it can.
 std::string refusal(const std::string& token, const std::string& connectPage) {
@@ -30,8 +32,17 @@ int runSetToken(const std::filesystem::path& configFile, const std::string& defa
                 int inputFd, const Console& console) {
   const std::string connectPage = defaultApiUrl + "/connect";
   try {
-    const std::string line = readFirstLine(
-        inputFd, "Paste the sync token from " + connectPage + " (it is not shown): ", console.err);
+    const auto read = readFirstLine(
+        inputFd, kLongestLine,
+        "Paste the sync token from " + connectPage + " (it is not shown): ", console.err);
+    if (!read) {
+      console.failure(
+          kSaveFailed + std::string("the first line of standard input is longer than ") +
+          std::to_string(kLongestLine) +
+          " bytes, so it is not a sync token. Copy the token again from " + connectPage + ".");
+      return 1;
+    }
+    const std::string& line = *read;
     // Checked before trimming too: trimming repairs invalid UTF-8 on the way.
     const std::string token = isValidUtf8(line) ? trimWhitespaceAndNewlines(line) : line;
     if (const std::string reason = refusal(token, connectPage); !reason.empty()) {
@@ -44,7 +55,7 @@ int runSetToken(const std::filesystem::path& configFile, const std::string& defa
     return 1;
   }
   console.success("Token saved.");
-  return 0;
+  return console.finish(0);
 }
 
 }  // namespace vantorel

@@ -119,16 +119,16 @@ bool trayLockHeld(const std::filesystem::path& lockFile) {
   return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
-int runStatus(const StatusSources& sources, std::ostream& out) {
+int runStatus(const StatusSources& sources, const Console& console) {
+  std::ostream& out = console.out;
   const auto config = readConfig(sources.configFile);
   const bool tokenUsable = reportToken(config, out);
   const bool urlUsable = reportApiUrl(config, sources.defaultApiUrl, out);
   const bool dbExists = reportDatabase(sources, out);
   reportLastSync(config, sources.now, out);
   out << "Tray app: " << (trayLockHeld(sources.instanceLockFile) ? "running" : "not running")
-      << "\n"
-      << std::flush;
-  return tokenUsable && urlUsable && dbExists ? 0 : 1;
+      << "\n";
+  return console.finish(tokenUsable && urlUsable && dbExists ? 0 : 1);
 }
 
 }  // namespace vantorel

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <string>
+
+#include "app/console.h"
 
 namespace vantorel {
 
@@ -18,13 +19,14 @@ struct StatusSources {
   std::int64_t now = 0;  // epoch seconds, for the relative phrase
 };
 
-// Writes one line each to `out`: whether a usable token is configured, the API base URL
-// (and why a sync would refuse it), the database path and whether something exists there,
-// the last sync (its time as ISO-8601 text and as a relative phrase, and its counts) or "No
-// sync recorded yet", and whether the tray app runs (its instance lock is held). Returns 1
-// when a sync would fail before it reaches the service (no usable token, a refused API URL,
-// no database), else 0. Reads only; never prints the token.
-int runStatus(const StatusSources& sources, std::ostream& out);
+// Writes one line each to the console's output: whether a usable token is configured, the API base
+// URL (and why a sync would refuse it), the database path and whether something exists there, the
+// last sync (its time as ISO-8601 text and as a relative phrase, and its counts) or "No sync
+// recorded yet", and whether the tray app runs (its instance lock is held). Returns 1 when a sync
+// would fail before it reaches the service (no usable token, a refused API URL, no database) or
+// when the report could not be written (Console::finish), else 0. Reads only; never prints the
+// token.
+int runStatus(const StatusSources& sources, const Console& console);
 
 // True when another process holds the tray app's lock on `lockFile`. Probes with a shared
 // lock taken and dropped at once, and never creates the file.

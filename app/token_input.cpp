@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ostream>
 #include <system_error>
@@ -82,11 +83,14 @@ class HiddenInput {
   struct sigaction previous_[std::size(kSignals)]{};
 };
 
-std::string readLine(int fd) {
+// Reads no more than `limit` + 1 bytes of a line, so that input without a line break (a
+// binary file, /dev/zero) is refused after a few KiB instead of filling the memory.
+std::optional<std::string> readLine(int fd, std::size_t limit) {
   std::string line;
   char buffer[4096];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - line.size());
+    const ssize_t count = ::read(fd, buffer, wanted);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       throw std::system_error(errno, std::generic_category(), "Could not read standard input");
@@ -94,17 +98,19 @@ std::string readLine(int fd) {
     const std::string_view chunk(buffer, static_cast<std::size_t>(count));
     const auto end = chunk.find('\n');
     line.append(chunk.substr(0, end));
+    if (line.size() > limit) return std::nullopt;
     if (count == 0 || end != std::string_view::npos) return line;
   }
 }
 
 }  // namespace
 
-std::string readFirstLine(int fd, const std::string& prompt, std::ostream& promptStream) {
-  if (!::isatty(fd)) return readLine(fd);
+std::optional<std::string> readFirstLine(int fd, std::size_t limit, const std::string& prompt,
+                                         std::ostream& promptStream) {
+  if (!::isatty(fd)) return readLine(fd, limit);
   const HiddenInput hidden(fd);
   promptStream << prompt << std::flush;
-  return readLine(fd);
+  return readLine(fd, limit);
 }
 
 }  // namespace vantorel

@@ -1,13 +1,16 @@
 // The sync token from standard input: its first line, hidden while it is typed at a terminal.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace vantorel {
 
 // The first line of the input on `fd`, without its line break (all of the input when it has
-// none; empty when there is none). What follows that line is not looked at.
+// none; empty when there is none). What follows that line is not looked at. Nothing when the
+// line is longer than `limit` bytes: then at most `limit` + 1 bytes have been read.
 //
 // When `fd` is a terminal, the terminal's echo is turned off first and `prompt` is written
 // to `promptStream`, so that what is typed or pasted never shows; the line break still
@@ -17,6 +20,7 @@ namespace vantorel {
 //
 // Throws std::system_error when reading fails. Not thread-safe: signal handlers are
 // installed for the length of the call.
-std::string readFirstLine(int fd, const std::string& prompt, std::ostream& promptStream);
+std::optional<std::string> readFirstLine(int fd, std::size_t limit, const std::string& prompt,
+                                         std::ostream& promptStream);
 
 }  // namespace vantorel

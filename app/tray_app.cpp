@@ -10,6 +10,7 @@
 
 #include "app/graphical_session.h"
 #include "menubar/app_delegate.h"
+#include "menubar/desktop_words.h"
 #include "menubar/instance_lock.h"
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/instance_activation.h"
@@ -37,9 +38,8 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
     return 1;
   }
   if (!lock) {
-    std::cerr << "Vantorel Helper is already running for this user; its icon is in the "
-                 "system tray.\nA one-shot sync works alongside it: vantorel-helper "
-                 "--sync-once\n";
+    std::cerr << "Vantorel Helper is already running for this user; its icon is in " << iconPlace()
+              << ".\nA one-shot sync works alongside it: " << oneShotCommand() << "\n";
     // Started from the desktop, the user then sees the running one. Not from a terminal
     // without a display (an SSH login): a window popping up on the desktop would surprise.
     if (!missingGraphicalSession()) activateRunningInstance();

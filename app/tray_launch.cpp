@@ -11,6 +11,7 @@
 
 #include "app/program_path.h"
 #include "app/tray_module.h"
+#include "menubar/desktop_words.h"
 
 namespace vantorel {
 namespace {
@@ -28,7 +29,7 @@ std::vector<std::filesystem::path> moduleCandidates() {
 
 int cannotStart(const std::string& reason) {
   std::cerr << "Vantorel Helper cannot start its tray app: " << reason
-            << ".\nSync from the command line or a timer with:\n  vantorel-helper --sync-once\n";
+            << ".\nSync from the command line or a timer with:\n  " << oneShotCommand() << "\n";
   return 1;
 }
 

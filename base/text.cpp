@@ -14,7 +14,11 @@ namespace {
 
 bool isControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-// Unicode White_Space plus the line breaks that Foundation's whitespace-and-newline set has.
+// The characters with the Unicode White_Space property: tab, the line breaks U+000A to
+// U+000D, space, next line (U+0085), no-break space, the Ogham space mark, the spaces U+2000
+// to U+200A, the line and paragraph separators (U+2028, U+2029), the narrow no-break and
+// medium mathematical spaces, and the ideographic space. The line breaks are listed again for
+// the reader; White_Space already holds them.
 bool isWhitespaceOrNewline(UChar32 c) {
   return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029 || (c >= 0x0A && c <= 0x0D);
 }

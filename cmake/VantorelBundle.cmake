@@ -1,7 +1,6 @@
 # macOS: the helper as "Vantorel Helper.app" - Info.plist, icon, LaunchAgent, deployed Qt.
 # Included by cmake/VantorelPackaging.cmake on Apple only.
 
-set(VANTOREL_BUNDLE_ID "com.vantorel.helper" CACHE STRING "The helper's bundle identifier")
 set(VANTOREL_BUNDLE_NAME "Vantorel Helper")
 set(VANTOREL_BUNDLE_EXECUTABLE "Vantorel Helper")
 set(VANTOREL_SYNC_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.sync")
@@ -11,12 +10,13 @@ only, to upload your daily, sleep and workout summaries to Vantorel.")
 
 set(_vantorel_bundle_out ${CMAKE_CURRENT_BINARY_DIR}/packaging/macos)
 
-# The application icon: the SVG rendered at the iconset's sizes, joined by iconutil.
+# The application icon for Finder and the Dock, in full colour (the menu bar has the mask):
+# the SVG rendered at the iconset's sizes, joined by iconutil.
 find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(VANTOREL_ICONUTIL iconutil REQUIRED)
 set(_vantorel_iconset ${_vantorel_bundle_out}/vantorel-helper.iconset)
 set(_vantorel_icns ${_vantorel_bundle_out}/vantorel-helper.icns)
-set(_vantorel_icon_svg ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg)
+set(_vantorel_icon_svg ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper-app.svg)
 set(_vantorel_icon_commands)
 foreach(size 16 32 128 256 512)
   math(EXPR double "${size} * 2")
@@ -56,10 +56,14 @@ set_target_properties(vantorel-helper PROPERTIES
   MACOSX_BUNDLE_ICON_FILE vantorel-helper.icns
   MACOSX_BUNDLE_COPYRIGHT "Copyright © 2026 Vantorel")
 
-# Qt's frameworks and plugins, and every other non-system library the binary links (such as
-# Homebrew's ICU), copied into the installed bundle by macdeployqt.
+# Qt's frameworks and plugins, and every other non-system library that the tray module in
+# Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by
+# macdeployqt, through a script of our own that quotes the bundle's name
+# (cmake/VantorelDeploy.cmake). cmake/VantorelPackaging.cmake installs it after the bundle.
 if(VANTOREL_TRAY)
-  qt_generate_deploy_app_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
-    NO_UNSUPPORTED_PLATFORM_ERROR)
-  install(SCRIPT ${_vantorel_deploy_script} COMPONENT helper)
+  include(cmake/VantorelDeploy.cmake)
+  vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app"
+    "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>")
+  qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
+    CONTENT "${_vantorel_deploy_content}")
 endif()

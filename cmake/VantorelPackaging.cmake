@@ -36,6 +36,10 @@ if(TARGET vantorel_tray)
       LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vantorel-helper COMPONENT helper)
   endif()
 endif()
+# On Apple, macdeployqt then fills the installed bundle with what the module needs.
+if(APPLE AND VANTOREL_TRAY)
+  install(SCRIPT ${_vantorel_deploy_script} COMPONENT helper)
+endif()
 
 # The man page, gzipped as Debian ships man pages. It names the tray module where one is built.
 set(VANTOREL_MAN_TRAY_MODULE "")

@@ -42,6 +42,7 @@ vantorel_render_icon(tray-alert ${icons}/vantorel-helper-tray-alert.svg VANTOREL
 add_library(vantorel_qt STATIC
   menubar/qt/qt_menu.cpp
   menubar/qt/alert_dialog.cpp
+  menubar/qt/qt_status_item.cpp
   menubar/qt/qt_ui.cpp
   menubar/qt/tray_wait.cpp
 )
@@ -49,13 +50,17 @@ target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets)
 # The platform's files: accessory policy and activation, and tray detection.
 if(APPLE)
   enable_language(OBJCXX)
-  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
-                 menubar/qt/instance_activation_mac.cpp)
+endif()
+vantorel_platform_sources(vantorel_qt
+  MAC menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
+      menubar/qt/instance_activation_mac.cpp
+  LINUX menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp
+        menubar/qt/instance_activation_dbus.cpp)
+if(APPLE)
   target_link_libraries(vantorel_qt PRIVATE "-framework AppKit")
 else()
-  target_sources(vantorel_qt PRIVATE menubar/qt/instance_activation_dbus.cpp)
+  find_package(PkgConfig REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-  target_sources(vantorel_qt PRIVATE menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp)
   target_link_libraries(vantorel_qt PRIVATE Qt6::DBus PkgConfig::XCB)
 endif()
 qt_add_resources(vantorel_qt vantorel_icons

@@ -18,3 +18,21 @@ function(vantorel_target_settings target)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
+
+# vantorel_platform_sources(TARGET MAC files... LINUX files... [OTHER files...]): adds the
+# files of the system being built for to TARGET. OTHER is for a system that is neither; left
+# out, such a system takes the LINUX files (the POSIX ones).
+function(vantorel_platform_sources target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "MAC;LINUX;OTHER")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "vantorel_platform_sources: unexpected ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(APPLE)
+    set(files ${arg_MAC})
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT DEFINED arg_OTHER)
+    set(files ${arg_LINUX})
+  else()
+    set(files ${arg_OTHER})
+  endif()
+  target_sources(${target} PRIVATE ${files})
+endfunction()

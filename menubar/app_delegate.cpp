@@ -8,12 +8,23 @@
 #include "base/text.h"
 #include "config/config.h"
 #include "config/pairing.h"
+#include "menubar/desktop_words.h"
+#include "sync/ingest_answer.h"
 
 namespace vantorel {
 namespace {
 
+// What the user can do about a failure, beyond its description; empty when nothing is known.
+std::string failureHint(const std::string& description) {
+  return refusesToken(description) ? std::string("\n") + menu_text::kTokenRefusedHint : "";
+}
+
 AlertSpec failureAlert(const std::string& description) {
-  return {"Vantorel Helper could not sync", description, AlertStyle::kWarning, {}, {}};
+  return {"Vantorel Helper could not sync",
+          description + failureHint(description),
+          AlertStyle::kWarning,
+          {},
+          {}};
 }
 
 constexpr const char* kSaveFailed = "Could not save the token";
@@ -25,14 +36,14 @@ AppDelegate::AppDelegate(UiLayer& ui, SyncSettings settings, SyncFunction sync)
 
 void AppDelegate::launch() {
   ui_.becomeAccessory();
-  statusItem = &ui_.createStatusItem();
-  statusItem->setImage(menu_text::kProductName);
+  statusItem_ = &ui_.createStatusItem();
+  statusItem_->setImage(menu_text::kProductName);
   buildMenu();
   updateStatus(menu_text::kStarting);
   syncNow(false);
   // The delegate owns the timers, so a tick can never outlive it. A tick that comes while
   // an alert is open still starts its run: an automatic run never opens a dialog.
-  timer = ui_.startRepeatingTimer(kSyncInterval, [this] { syncNow(false); });
+  timer_ = ui_.startRepeatingTimer(kSyncInterval, [this] { syncNow(false); });
   refreshTimer_ = ui_.startRepeatingTimer(kRefreshInterval, [this] { refreshStatus(); });
 }
 
@@ -46,11 +57,11 @@ std::function<void()> AppDelegate::whenNoModal(void (AppDelegate::*action)()) {
 }
 
 void AppDelegate::buildMenu() {
-  Menu* menu = &statusItem->menu();
+  Menu* menu = &statusItem_->menu();
   menu->addItem({menu_text::kProductName, {}, 0, false});
-  statusLine = &menu->addItem({menu_text::kStarting, {}, 0, false});
+  statusLine_ = &menu->addItem({menu_text::kStarting, {}, 0, false});
   menu->addSeparator();
-  syncItem = &menu->addItem({"Sync Now", whenNoModal(&AppDelegate::syncNowAction), 's'});
+  syncItem_ = &menu->addItem({"Sync Now", whenNoModal(&AppDelegate::syncNowAction), 's'});
   menu->addItem({"Open Dashboard", whenNoModal(&AppDelegate::openDashboard), 'd'});
   menu->addItem({"Connect AI", whenNoModal(&AppDelegate::openConnect)});
   menu->addSeparator();
@@ -59,18 +70,22 @@ void AppDelegate::buildMenu() {
   menu->addSeparator();
   menu->addItem({"Quit Vantorel Helper", whenNoModal(&AppDelegate::quitApp), 'q'});
   menu->setAboutToShow([this] { refreshStatus(); });
-  statusItem->attachMenu();
+  statusItem_->attachMenu();
 }
 
-void AppDelegate::updateStatus(const std::string& text) {
-  if (!statusLine) return;
-  statusLine->setTitle(text);
+void AppDelegate::updateStatus(const std::string& text) { showStatus(text, ""); }
+
+void AppDelegate::showStatus(const std::string& text, const std::string& detail) {
+  if (!statusLine_) return;
+  statusLine_->setTitle(text);
   // The menu entry may be shortened for display; the tool tip has room for the whole text.
-  if (statusItem) statusItem->setToolTip(std::string(menu_text::kProductName) + "\n" + text);
+  if (statusItem_) {
+    statusItem_->setToolTip(std::string(menu_text::kProductName) + "\n" + text + detail);
+  }
 }
 
 void AppDelegate::refreshStatus() {
-  if (!syncing && lastDaily_) updateStatus(lastSyncStatus(*lastDaily_));
+  if (!syncing_ && lastDaily_) updateStatus(lastSyncStatus(*lastDaily_));
 }
 
 std::string AppDelegate::lastSyncStatus(std::int64_t daily) const {
@@ -102,9 +117,9 @@ void AppDelegate::quitApp() { ui_.terminate(); }
 
 void AppDelegate::showRunningInstance() {
   if (ui_.modalOpen()) return ui_.raiseModal();
-  if (statusItem && statusItem->openMenu()) return;
+  if (statusItem_ && statusItem_->openMenu()) return;
   showModal({menu_text::kAlreadyRunning,
-             "Its icon is in the system tray or panel: click it for the menu.",
+             std::string("Its icon is in ") + iconPlace() + ": click it for the menu.",
              AlertStyle::kInformational,
              {},
              {}});
@@ -115,9 +130,9 @@ void AppDelegate::showRunningInstance() {
 void AppDelegate::syncNowAction() { syncNow(true); }
 
 void AppDelegate::syncNow(bool manual) {
-  if (syncing) return;  // dropped, not queued: the run under way reports soon enough
-  syncing = true;
-  if (syncItem) syncItem->setEnabled(false);
+  if (syncing_) return;  // dropped, not queued: the run under way reports soon enough
+  syncing_ = true;
+  if (syncItem_) syncItem_->setEnabled(false);
   updateStatus(menu_text::kSyncing);
   ui_.runInBackground([settings = settings_, sync = sync_, manual,
                        this]() -> std::function<void()> {
@@ -135,21 +150,21 @@ void AppDelegate::syncNow(bool manual) {
 }
 
 void AppDelegate::syncSucceeded(const SyncResult& result) {
-  syncing = false;
-  if (syncItem) syncItem->setEnabled(true);
-  lastError.reset();
+  syncing_ = false;
+  if (syncItem_) syncItem_->setEnabled(true);
+  lastError_.reset();
   lastDaily_ = result.daily;
-  if (statusItem) statusItem->setAlertMark(false);
+  if (statusItem_) statusItem_->setAlertMark(false);
   updateStatus(lastSyncStatus(result.daily));
 }
 
 void AppDelegate::syncFailed(const std::string& description, bool manual) {
-  syncing = false;
-  if (syncItem) syncItem->setEnabled(true);
-  lastError = description;
+  syncing_ = false;
+  if (syncItem_) syncItem_->setEnabled(true);
+  lastError_ = description;
   lastDaily_.reset();
-  if (statusItem) statusItem->setAlertMark(true);
-  updateStatus("Sync failed: " + description);
+  if (statusItem_) statusItem_->setAlertMark(true);
+  showStatus("Sync failed: " + description, failureHint(description));
   if (!manual) return;
   if (ui_.modalOpen()) {
     // This completion runs inside the open alert's event loop: a second alert would stack
@@ -178,7 +193,8 @@ void AppDelegate::configureToken() {
   dialog.informativeText = "Paste the Helper sync token from " + pageUrl("/connect") +
                            ".\nIt only writes your own summaries to your own account.";
   dialog.buttons = {"Save", "Cancel"};
-  dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026"};
+  dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026", 360, 24,
+                             menu_text::kMaxTokenLength};
   const AlertResponse response = showModal(dialog);
   if (response.button != 0) return;
 
@@ -195,11 +211,18 @@ void AppDelegate::configureToken() {
                {}});
     return;
   }
-  if (storeToken(token)) {
-    syncNow(true);
-  } else {
-    showDeferredFailure();  // one that came in while the save failure was shown
+  if (token.size() > menu_text::kMaxTokenLength) {
+    // The field takes no more; another way of entering it might.
+    showModal({kSaveFailed,
+               "The pasted text is longer than " + std::to_string(menu_text::kMaxTokenLength) +
+                   " characters, so it is not a sync token. Copy the token again from " +
+                   pageUrl("/connect") + ".",
+               AlertStyle::kWarning,
+               {},
+               {}});
+    return;
   }
+  if (storeToken(token)) syncNow(true);
 }
 
 bool AppDelegate::storeToken(const std::string& token) {
@@ -208,7 +231,7 @@ bool AppDelegate::storeToken(const std::string& token) {
     storePairedToken(settings_.configFile, token, settings_.defaultApiUrl);
     return true;
   } catch (const std::exception& error) {
-    ui_.runModal({kSaveFailed, describeError(error), AlertStyle::kWarning, {}, {}});
+    showModal({kSaveFailed, describeError(error), AlertStyle::kWarning, {}, {}});
     return false;
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,14 @@ inline constexpr const char* kLastSyncRecorded = "Last sync recorded";
 // The fixed prefix of every sync token, shown in the token field's placeholder.
 inline constexpr const char* kTokenPrefix = "vth_";
 inline constexpr const char* kAlreadyRunning = "Vantorel Helper is already running";
+// Added, on a line of its own, to the alert and the tool tip of a run that the service
+// refused for its token.
+inline constexpr const char* kTokenRefusedHint =
+    "The service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
+    "again.";
+// The most characters that the token field takes: a token is far shorter, and a header of
+// more is refused by servers (which would fail every run with HTTP 400).
+inline constexpr std::size_t kMaxTokenLength = 4096;
 }  // namespace menu_text
 
 // Lives on the main thread for the life of the process and outlives every run it starts
@@ -48,9 +57,9 @@ class AppDelegate {
   // run at once, then a run every kSyncInterval and a refresh every kRefreshInterval.
   void launch();
 
-  // Fills the menu of `statusItem` (which must exist) and attaches it; sets `statusLine`
-  // and `syncItem`. While an alert or the token dialog is open, a choice is dropped (not
-  // queued) and the open alert is brought to the front instead.
+  // Fills the menu of the status item (which must exist) and attaches it; sets the status
+  // line and the "Sync Now" entry. While an alert or the token dialog is open, a choice is dropped
+  // (not queued) and the open alert is brought to the front instead.
   void buildMenu();
   // Sets the status line's title, when there is a status line, and the item's tool tip:
   // the product name and, on a line of its own, the whole text.
@@ -81,18 +90,22 @@ class AppDelegate {
   // The service's web page at `path` on the built-in origin.
   std::string pageUrl(const std::string& path) const;
 
-  // State, as the tray app's parts see it.
-  StatusItem* statusItem = nullptr;
-  MenuItem* statusLine = nullptr;
-  MenuItem* syncItem = nullptr;
-  std::unique_ptr<Timer> timer;
-  bool syncing = false;
-  std::optional<std::string> lastError;
+  // The state, for tests and the backend's own checks: the status item and the menu's
+  // status line and "Sync Now" entry (null before launch), the sync timer, whether a run is
+  // under way, and the last run's failure (none after a success).
+  StatusItem* statusItem() const { return statusItem_; }
+  const MenuItem* statusLine() const { return statusLine_; }
+  const MenuItem* syncItem() const { return syncItem_; }
+  const Timer* timer() const { return timer_.get(); }
+  bool syncing() const { return syncing_; }
+  const std::optional<std::string>& lastError() const { return lastError_; }
 
  private:
   void syncSucceeded(const SyncResult& result);
   void syncFailed(const std::string& description, bool manual);
   std::string lastSyncStatus(std::int64_t daily) const;
+  // The status line `text`, and the tool tip with `detail` on a line of its own after it.
+  void showStatus(const std::string& text, const std::string& detail);
   // A menu action that does nothing but raise the open alert while one is open.
   std::function<void()> whenNoModal(void (AppDelegate::*action)());
   // Runs `alert` modally; afterwards shows a sync failure that came in meanwhile.
@@ -100,6 +113,13 @@ class AppDelegate {
   void showDeferredFailure();
   // Stores `token` with the pairing details; false (after telling the user) on failure.
   bool storeToken(const std::string& token);
+
+  StatusItem* statusItem_ = nullptr;  // owned by ui_
+  MenuItem* statusLine_ = nullptr;    // owned by the status item's menu
+  MenuItem* syncItem_ = nullptr;
+  std::unique_ptr<Timer> timer_;
+  bool syncing_ = false;
+  std::optional<std::string> lastError_;
 
   UiLayer& ui_;
   SyncSettings settings_;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 namespace vantorel {
 namespace {
@@ -22,6 +23,23 @@ constexpr UnitStep kSteps[] = {
     {UCAL_WEEK_OF_YEAR, UDAT_REL_UNIT_WEEK}, {UCAL_DATE, UDAT_REL_UNIT_DAY},
     {UCAL_HOUR_OF_DAY, UDAT_REL_UNIT_HOUR},  {UCAL_MINUTE, UDAT_REL_UNIT_MINUTE},
 };
+
+// The formatter for `where`, or the English one (the C locale's) where ICU has no
+// relative-time data of the locale's own: ICU's root data writes a bare signed number
+// ("-16 min"), which reads as neither past nor future.
+std::unique_ptr<icu::RelativeDateTimeFormatter> formatterFor(const icu::Locale& where) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
+      where, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
+  const std::string_view name = where.getBaseName();
+  const bool rootData = status == U_USING_DEFAULT_WARNING || name.empty() || name == "root";
+  if (U_SUCCESS(status) && !rootData) return formatter;
+  status = U_ZERO_ERROR;
+  formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
+      icu::Locale("en_US_POSIX"), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
+  if (U_FAILURE(status)) return nullptr;
+  return formatter;
+}
 
 }  // namespace
 
@@ -51,10 +69,10 @@ std::string relativeDateTimePhrase(std::int64_t instant, std::int64_t now,
   // Zero seconds at `now` reads as "0 sec. ago", not "in 0 sec.".
   if (amount == 0.0) amount = -0.0;
 
-  icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_SHORT,
-                                           UDISPCTX_CAPITALIZATION_NONE, status);
+  const auto formatter = formatterFor(where);
+  if (!formatter) return {};
   icu::UnicodeString phrase;
-  formatter.formatNumeric(amount, unit, phrase, status);
+  formatter->formatNumeric(amount, unit, phrase, status);
   if (U_FAILURE(status)) return {};
   std::string text;
   phrase.toUTF8String(text);

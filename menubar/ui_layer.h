@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,15 +70,19 @@ class StatusItem {
 
 enum class AlertStyle { kWarning, kInformational };
 
-// A single-line entry field that never shows its text in the clear.
+// A single-line entry field that never shows its text in the clear. With a `maxLength`
+// (in characters; 0 for none) the field takes no more and says so when more was typed or
+// pasted, rather than keep a cut text.
 struct MaskedField {
   std::string placeholder;
   int width = 360;  // points
   int height = 24;
+  std::size_t maxLength = 0;
 };
 
 // A modal alert. With no buttons the platform shows one "OK" button. The first button is
-// the default (Return); a button titled "Cancel" answers Escape. With a field, the field
+// the default (Return, where no other button has the keyboard focus); a button titled
+// "Cancel" answers Escape. With a field, the field
 // starts empty and has the focus.
 struct AlertSpec {
   std::string message;

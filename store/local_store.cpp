@@ -2,6 +2,7 @@
 #include "store/local_store.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "base/sync_error.h"
 #include "config/environment.h"
@@ -39,16 +40,18 @@ const char* const kTooLongMessage = "The local health database took too long to 
 // the recorder may be writing meanwhile.
 class ReadSnapshot {
  public:
-  // Throws SyncError when a writer keeps the database locked past the busy timeout: an
-  // upload of nothing would otherwise be reported as a successful sync.
+  // Throws DatabaseReadFault when a writer keeps the database locked past the busy timeout
+  // or the file cannot be read: an upload of nothing would otherwise be reported as a
+  // successful sync.
   explicit ReadSnapshot(sqlite3* db) : db_(db) {
     sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
     // The first read takes the snapshot, waiting up to the busy timeout for a writer.
     const int rc =
         sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+    if (isReadFault(rc)) {
+      const int code = sqlite3_extended_errcode(db_);
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw SyncError(kBusyMessage);
+      throw DatabaseReadFault{code};
     }
   }
   ~ReadSnapshot() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
@@ -90,10 +93,43 @@ class ReadDeadline {
   bool passed_ = false;
 };
 
+// What decides whether the file changed under a reader that SQLite told of no writer.
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+  std::error_code error;
+  FileStamp stamp;
+  stamp.size = std::filesystem::file_size(path, error);
+  stamp.modified = std::filesystem::last_write_time(path, error);
+  return stamp;
+}
+
 }  // namespace
 
 nlohmann::json LocalStore::payload() const {
+  try {
+    return read();
+  } catch (const DatabaseReadFault& fault) {
+    throw SyncError(readFaultMessage(dbPath_, fault.code));
+  }
+}
+
+std::optional<std::string> LocalStore::readProblem() const {
+  try {
+    payload();
+  } catch (const SyncError& error) {
+    return error.message();
+  }
+  return std::nullopt;
+}
+
+nlohmann::json LocalStore::read() const {
   const auto deadline = std::chrono::steady_clock::now() + databaseDeadline_;
+  const FileStamp opened = stampOf(dbPath_);
   DatabaseHandle db = openReadOnly(dbPath_);
   ReadDeadline reading(db.get(), deadline);
   const std::vector<WindowDay> days = calendar_.window(now_());
@@ -103,12 +139,17 @@ nlohmann::json LocalStore::payload() const {
                              {"timezone", timezone_}};
   if (days.empty()) return document;
   const std::int64_t windowStart = days.front().start;
-  const ReadSnapshot snapshot(db.get());
-  document["daily"] = dailyRecords(db.get(), days);
-  document["sleep"] = sleepRecords(db.get(), windowStart, calendar_);
-  document["workouts"] = workoutRecords(db.get(), windowStart);
+  {
+    const ReadSnapshot snapshot(db.get());
+    document["daily"] = dailyRecords(db.get(), days);
+    document["sleep"] = sleepRecords(db.get(), windowStart, calendar_);
+    document["workouts"] = workoutRecords(db.get(), windowStart);
+  }
   // A document cut short would upload as a successful sync of less than there is.
   if (reading.passed()) throw SyncError(kTooLongMessage);
+  // Read without locks, a file that a writer changed meanwhile may have given a mix of two
+  // states.
+  if (openedUnchanging(db.get()) && stampOf(dbPath_) != opened) throw SyncError(kBusyMessage);
   return document;
 }
 

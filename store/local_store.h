@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "store/day_calendar.h"
@@ -40,8 +41,14 @@ class LocalStore {
   // database cannot be opened (openReadOnly in store/rows.h), when a writer keeps it locked,
   // and "The local health database took too long to read." when its queries are still
   // running at the database deadline (they are then interrupted, so the call ends soon
-  // after it). Nothing else fails the call.
+  // after it), and readFaultMessage (store/read_fault.h) when SQLite cannot read the file
+  // part-way (damaged pages, an I/O error). A missing table or column only gives fewer
+  // records; nothing else fails the call.
   nlohmann::json payload() const;
+
+  // Why a sync would fail on this database: payload()'s SyncError message, or nullopt when
+  // the database reads. It reads what payload() reads, so it takes as long.
+  std::optional<std::string> readProblem() const;
 
   // The reporting window for the instant `nowSeconds`.
   std::vector<WindowDay> window(double nowSeconds) const { return calendar_.window(nowSeconds); }
@@ -52,6 +59,9 @@ class LocalStore {
   DayCalendar calendar_;  // also the day formatter
   std::function<double()> now_;
   std::chrono::milliseconds databaseDeadline_;
+
+  // payload() without turning a DatabaseReadFault into the run's message.
+  nlohmann::json read() const;
 };
 
 }  // namespace vantorel

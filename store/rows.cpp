@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "base/file_descriptor.h"
 #include "base/sync_error.h"
 #include "base/text.h"
 #include "store/access_hint.h"
+#include "store/read_fault.h"
 
 namespace vantorel {
 namespace {
@@ -70,33 +73,90 @@ void requireReadableRegularFile(const std::string& path) {
   if (!regular) throw SyncError(kCouldNotOpen);
 }
 
-}  // namespace
-
-DatabaseHandle openReadOnly(const std::string& path) {
-  requireReadableRegularFile(path);
+// Opens `name` (a path, or a URI with SQLITE_OPEN_URI) with `flags`; `path` is the path as
+// the user gave it, for the messages.
+DatabaseHandle openConnection(const std::string& path, const char* name, int flags) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
   DatabaseHandle db(raw);
   if (rc != SQLITE_OK || !db) {
     if (db && isRefusal(sqlite3_system_errno(db.get()))) throw refused(path);
     throw SyncError(kCouldNotOpen);
   }
+  sqlite3_extended_result_codes(db.get(), 1);
   // A recorder that is writing at this moment holds its lock briefly; wait for it instead
   // of reading nothing.
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   return db;
 }
 
+// The first read of a connection, where SQLite reads the header and the schema and finds a
+// hot journal or a WAL database it cannot use: its extended result code.
+int firstRead(sqlite3* db) {
+  const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? rc : sqlite3_extended_errcode(db);
+}
+
+// A WAL database whose -shm file this reader can neither open nor create.
+bool needsSharedMemoryFile(int code) {
+  return code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT ||
+         code == SQLITE_CANTOPEN;
+}
+
+// `path` as a file: URI that opens it as a file that does not change (no locks, no -shm).
+std::string unchangingUri(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0xF];
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
+DatabaseHandle openReadOnly(const std::string& path) {
+  requireReadableRegularFile(path);
+  DatabaseHandle db = openConnection(path, path.c_str(), SQLITE_OPEN_READONLY);
+  int rc = firstRead(db.get());
+  if (needsSharedMemoryFile(rc)) {
+    // Changes still in the -wal file cannot be read without the -shm index.
+    if (std::filesystem::exists(path + "-wal")) {
+      throw SyncError(readFaultMessage(path, SQLITE_READONLY_CANTINIT));
+    }
+    // With no -wal file no connection has the database open in WAL mode, so the file holds
+    // every change and reads like any file that does not change; a writer that comes
+    // meanwhile shows in the file's time stamp, which the caller compares.
+    db = openConnection(path, unchangingUri(path).c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    rc = firstRead(db.get());
+  }
+  if (isReadFault(rc)) throw SyncError(readFaultMessage(path, rc));
+  return db;
+}
+
+bool openedUnchanging(sqlite3* db) {
+  return sqlite3_uri_boolean(sqlite3_db_filename(db, "main"), "immutable", 0) != 0;
+}
+
 std::vector<Row> rows(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+  const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  if (prepared != SQLITE_OK) {
     sqlite3_finalize(raw);
+    if (isReadFault(prepared)) throw DatabaseReadFault{prepared};
     return {};
   }
   StatementHandle statement(raw);
   std::vector<Row> result;
   if (!statement) return result;
-  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
     Row row;
     const int count = sqlite3_column_count(statement.get());
     for (int i = 0; i < count; ++i) {
@@ -105,6 +165,7 @@ std::vector<Row> rows(sqlite3* db, const std::string& sql) {
     }
     result.push_back(std::move(row));
   }
+  if (isReadFault(rc)) throw DatabaseReadFault{rc};
   return result;
 }
 

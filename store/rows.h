@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "store/read_fault.h"
+
 namespace vantorel {
 
 struct SqliteCloser {
@@ -38,11 +40,23 @@ inline constexpr int kBusyTimeoutMs = 5000;
 //   (accessRefusedHint) when the system refuses to look at it or to open it (EACCES or
 //   EPERM, as a privacy setting gives);
 // - "Could not open the local health database." when it is not a regular file (a directory,
-//   FIFO, device or socket), or when it cannot be opened otherwise.
+//   FIFO, device or socket), or when it cannot be opened otherwise;
+// - readFaultMessage (store/read_fault.h) when SQLite opens it but cannot read it: not a
+//   database, damaged, a hot journal, or a WAL database that this reader cannot use.
+// A WAL database whose -shm file this reader cannot create, in a folder or on a mount it
+// cannot write, is read as an unchanging file when no -wal file lies beside it: then every
+// change is in the database file itself. openedUnchanging() tells such a connection.
 DatabaseHandle openReadOnly(const std::string& path);
 
-// Every row of `sql`'s result in SQLite's order. A statement that cannot be prepared gives no
-// rows; an error part-way through gives the rows read so far. Never throws.
+// Whether `db` was opened as an unchanging file, so that SQLite sees no writer meanwhile and
+// the caller must check that the file did not change while it read.
+bool openedUnchanging(sqlite3* db);
+
+// Every row of `sql`'s result in SQLite's order. A statement that this schema does not fit
+// (a missing table or column, SQL it rejects) gives no rows; a read interrupted by the
+// progress handler gives the rows read so far. Throws DatabaseReadFault (store/read_fault.h)
+// when SQLite cannot read the file: a document built from fewer rows would upload as a
+// successful sync.
 std::vector<Row> rows(sqlite3* db, const std::string& sql);
 
 // A cell read out as a double: an integer or double gives its value, anything else nullopt.

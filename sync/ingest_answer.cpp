@@ -74,6 +74,15 @@ std::string statusMessage(std::int64_t status, const std::optional<std::string>&
   return "Server returned HTTP " + std::to_string(status) + ". " + excerpt;
 }
 
+bool refusesToken(std::string_view description) {
+  for (const int status : {401, 403}) {
+    if (description.starts_with("Server returned HTTP " + std::to_string(status) + ". ")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 SyncResult acceptedCounts(HttpAnswer answer, std::string_view token) {
   if (answer.transportError) {
     // The client's own time-out text quotes nobody; libcurl's descriptions can quote a peer.

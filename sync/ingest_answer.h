@@ -25,6 +25,10 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
 std::string statusMessage(std::int64_t status, const std::optional<std::string>& body,
                           bool truncated);
 
+// True when `description` is statusMessage's text for 401 or 403: the service did not accept
+// the token.
+bool refusesToken(std::string_view description);
+
 // The counts of a 2xx answer. Any other answer throws SyncError: the transport error, or
 // statusMessage for the status. Every copy of `token` that a peer may have echoed into
 // the text is replaced first.

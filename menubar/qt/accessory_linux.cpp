@@ -1,4 +1,5 @@
-// X11 and Wayland: no activation policy; a window comes forward through Qt alone.
+// X11 and Wayland: no activation policy, a window comes forward through Qt alone, the panel
+// or the app draws the tray menu, and Return presses the focused button.
 #include "menubar/qt/accessory.h"
 
 #include <QWidget>
@@ -13,5 +14,9 @@ void bringToFront(QWidget& window) {
   window.raise();
   window.activateWindow();
 }
+
+bool systemDrawsTrayMenu() { return false; }
+bool usesTemplateTrayIcon() { return false; }
+bool returnPicksDefaultButton() { return false; }
 
 }  // namespace vantorel

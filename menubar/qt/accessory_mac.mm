@@ -1,4 +1,5 @@
-// macOS: NSApplication's accessory activation policy and activation for the tray app.
+// macOS: NSApplication's accessory activation policy and activation for the tray app, the
+// menu bar that draws the status item's menu, and alerts whose Return picks the first button.
 #import <AppKit/AppKit.h>
 
 #include <QGuiApplication>
@@ -27,5 +28,9 @@ void bringToFront(QWidget& window) {
   window.raise();
   window.activateWindow();
 }
+
+bool systemDrawsTrayMenu() { return true; }
+bool usesTemplateTrayIcon() { return true; }
+bool returnPicksDefaultButton() { return true; }
 
 }  // namespace vantorel

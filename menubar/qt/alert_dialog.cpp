@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <string>
 
 #include "menubar/qt/accessory.h"
 
@@ -53,6 +54,7 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
     field_->setPlaceholderText(QString::fromStdString(spec.field->placeholder));
     field_->setFixedSize(spec.field->width, spec.field->height);
     texts->addWidget(field_);
+    if (spec.field->maxLength > 0) limitField(spec.field->maxLength, *texts);
   }
 
   auto* box = new QDialogButtonBox;
@@ -64,7 +66,9 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
                       : cancel ? QDialogButtonBox::RejectRole
                                : QDialogButtonBox::ActionRole;
     QPushButton* button = box->addButton(QString::fromStdString(titles[i]), role);
-    button->setAutoDefault(false);
+    // Where Return presses the focused button, a button with the focus takes the default's
+    // place while it has it: Tab to Cancel and Return must never save.
+    button->setAutoDefault(!returnPicksDefaultButton());
     button->setDefault(i == 0);
     if (cancel && cancelIndex_ < 0) cancelIndex_ = static_cast<int>(i);
     const int index = static_cast<int>(i);
@@ -82,6 +86,24 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(box);
+}
+
+void AlertDialog::limitField(std::size_t maxLength, QVBoxLayout& texts) {
+  field_->setMaxLength(static_cast<int>(maxLength));
+  limitNote_ = textLabel("That was longer than " + std::to_string(maxLength) +
+                             " characters, so it is not a sync token. Copy the token again.",
+                         false);
+  limitNote_->hide();
+  texts.addWidget(limitNote_);
+  // Qt cuts a longer paste to the maximum and says nothing: the field is emptied instead, so
+  // a cut token is never saved, and the note says why.
+  connect(field_, &QLineEdit::inputRejected, this, [this] {
+    field_->clear();
+    limitNote_->show();
+  });
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!text.isEmpty()) limitNote_->hide();
+  });
 }
 
 void AlertDialog::showEvent(QShowEvent* event) {

@@ -6,14 +6,19 @@
 
 #include "menubar/ui_layer.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vantorel {
 
-// Built from an AlertSpec. The first button is the default (Return, also from the field);
-// Escape and closing the window answer as the button titled "Cancel" (or -1 without one).
-// With no buttons there is one "OK". A field starts empty, masked, and with the focus.
+// Built from an AlertSpec. The first button is the default: Return from the field presses
+// it, and so does Return on a focused button where the system picks the default button
+// whatever has the focus (returnPicksDefaultButton); elsewhere Return presses the focused
+// button. Escape and closing the window answer as the button titled "Cancel" (or -1 without
+// one). With no buttons there is one "OK". A field starts empty, masked, and with the focus;
+// input beyond its maximum empties it and shows a note that says why.
 class AlertDialog : public QDialog {
  public:
   explicit AlertDialog(const AlertSpec& spec, QWidget* parent = nullptr);
@@ -24,13 +29,18 @@ class AlertDialog : public QDialog {
   AlertResponse response() const;
 
   QLineEdit* field() const { return field_; }
+  // The note shown when input went beyond the field's maximum; null without a maximum.
+  QLabel* limitNote() const { return limitNote_; }
   const std::vector<QPushButton*>& buttons() const { return buttons_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
+  void limitField(std::size_t maxLength, QVBoxLayout& texts);
+
   QLineEdit* field_ = nullptr;  // owned by the dialog
+  QLabel* limitNote_ = nullptr;
   std::vector<QPushButton*> buttons_;
   int chosen_ = -1;
   int cancelIndex_ = -1;

@@ -1,16 +1,13 @@
-// The Qt backend: tray icon, alerts, browser, timer, worker threads and quitting.
+// The Qt backend: the status item, alerts, browser, timer, worker threads and quitting.
 #include "menubar/qt/qt_ui.h"
 
 #include <unistd.h>
 
 #include <QApplication>
-#include <QCursor>
 #include <QDesktopServices>
-#include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
 #include <cstdio>
 
 #include "menubar/qt/accessory.h"
@@ -33,146 +30,6 @@ class QtTimer : public Timer {
 };
 
 }  // namespace
-
-QIcon trayIconImage(bool alert, bool mask) {
-  const QString variant = QString(mask ? "mask" : "tray") + QString(alert ? "-alert" : "");
-  QIcon icon;
-  for (int size : {16, 22, 24, 32, 48, 64}) {
-    // QIcon picks up the "@2x" file beside each one by itself on a high-density screen.
-    icon.addFile(QStringLiteral(":/vantorel/icons/%1-%2.png").arg(variant).arg(size),
-                 QSize(size, size));
-  }
-  icon.setIsMask(mask);
-  return icon;
-}
-
-QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen) {
-  // The panel is on the screen edge nearest to the icon; the menu opens away from it.
-  const int toTop = icon.top() - screen.top();
-  const int toBottom = screen.bottom() - icon.bottom();
-  const int toLeft = icon.left() - screen.left();
-  const int toRight = screen.right() - icon.right();
-  const int nearest = std::min({toTop, toBottom, toLeft, toRight});
-  QPoint at;
-  if (nearest == toTop) {
-    at = {icon.left(), icon.bottom() + 1};
-  } else if (nearest == toBottom) {
-    at = {icon.left(), icon.top() - menu.height()};
-  } else if (nearest == toLeft) {
-    at = {icon.right() + 1, icon.top()};
-  } else {
-    at = {icon.left() - menu.width(), icon.top()};
-  }
-  const int maxX = std::max(screen.left(), screen.right() + 1 - menu.width());
-  const int maxY = std::max(screen.top(), screen.bottom() + 1 - menu.height());
-  return {std::clamp(at.x(), screen.left(), maxX), std::clamp(at.y(), screen.top(), maxY)};
-}
-
-QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& available) {
-  if (pointer.y() < available.top()) {
-    return {pointer.x(), screen.top(), 1, available.top() - screen.top()};
-  }
-  if (pointer.y() > available.bottom()) {
-    return {pointer.x(), available.bottom() + 1, 1, screen.bottom() - available.bottom()};
-  }
-  if (pointer.x() < available.left()) {
-    return {screen.left(), pointer.y(), available.left() - screen.left(), 1};
-  }
-  if (pointer.x() > available.right()) {
-    return {available.right() + 1, pointer.y(), screen.right() - available.right(), 1};
-  }
-  constexpr int kHalfIcon = 16;  // panels are mostly 24 to 32 pixels high
-  return {pointer - QPoint(kHalfIcon, kHalfIcon), QSize(2 * kHalfIcon, 2 * kHalfIcon)};
-}
-
-QtStatusItem::QtStatusItem() {
-#ifndef __APPLE__
-  // The macOS menu bar opens the menu on every click by itself. Elsewhere a plain click opens
-  // it too; so does the context click where the app draws the menu (Qt would open it at the
-  // pointer, over the panel and the icon).
-  QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](auto reason) {
-    if (!menuAttached_) return;
-    if (reason == QSystemTrayIcon::Trigger ||
-        (reason == QSystemTrayIcon::Context && !panelDrawsMenu_)) {
-      popUpMenu();
-    }
-  });
-#endif
-}
-
-void QtStatusItem::setImage(const std::string& accessibilityDescription) {
-  tray_.setIcon(trayIconImage(alertMark_));
-  toolTip_ = accessibilityDescription;
-  applyToolTip();
-  tray_.show();
-}
-
-void QtStatusItem::setAlertMark(bool shown) {
-  // Each new icon is sent to the panel again, so only a change is passed on.
-  if (shown == alertMark_) return;
-  alertMark_ = shown;
-  tray_.setIcon(trayIconImage(shown));
-}
-
-void QtStatusItem::setToolTip(const std::string& text) {
-  toolTip_ = text;
-  applyToolTip();
-}
-
-void QtStatusItem::applyToolTip() {
-  QString text = QString::fromStdString(toolTip_);
-#ifndef __APPLE__
-  // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text. Which of the
-  // two it is shows once the menu is set.
-  if (menuAttached_ && !panelDrawsMenu_) text = plainTextToolTip(text);
-#endif
-  // The minute's refresh mostly sets the same text; the panel would fetch it again.
-  if (text != tray_.toolTip()) tray_.setToolTip(text);
-}
-
-void QtStatusItem::attachMenu() {
-  menuAttached_ = true;
-  tray_.setContextMenu(&menu_.menu());
-#ifndef __APPLE__
-  // With a StatusNotifier host, Qt exports the menu over D-Bus (it gets a platform menu) and
-  // the panel draws it; with an XEmbed tray it stays the app's own QMenu.
-  panelDrawsMenu_ = menu_.menu().platformMenu() != nullptr;
-  if (panelDrawsMenu_) {
-    // The panel handles the keys of its menu and never passes them on: a shown Ctrl+S would
-    // do nothing there.
-    menu_.dropKeyEquivalents();
-  } else {
-    tray_.setContextMenu(nullptr);  // the activation handler opens it beside the icon
-  }
-  applyToolTip();
-#endif
-}
-
-bool QtStatusItem::openMenu() {
-#ifdef __APPLE__
-  return false;  // the menu bar opens it; an app cannot
-#else
-  if (!menuAttached_ || panelDrawsMenu_) return false;
-  popUpMenu();
-  return true;
-#endif
-}
-
-void QtStatusItem::popUpMenu() {
-  TrayMenu& menu = menu_.menu();
-  const QPoint pointer = QCursor::pos();
-  QRect icon = tray_.geometry();  // empty where the panel draws the icon
-  QScreen* screen = QGuiApplication::screenAt(icon.isValid() ? icon.center() : pointer);
-  if (!screen) {
-    menu.popup(pointer);
-    return;
-  }
-  if (!icon.isValid()) {
-    icon = iconAreaAtPointer(pointer, screen->geometry(), screen->availableGeometry());
-  }
-  menu.ensurePolished();
-  menu.popup(menuPositionBeside(icon, menu.sizeHint(), screen->geometry()));
-}
 
 void QtUi::becomeAccessory() {
   // Closing the last dialog must not end a tray app.

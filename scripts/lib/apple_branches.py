@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Compiles the code that only macOS builds, where Linux's headers allow it.
+"""Compiles every macOS-only file on Linux, against stand-ins of the SDK.
 
-Each file in COMPILED is compiled (the object thrown away) with the Apple macros forced (__APPLE__ and
-__MACH__ defined, __linux__ undefined) and warnings as errors, with the flags of a sibling
-file from the build's compile_commands.json. Every other file with an Apple branch (an
-__APPLE__ test, or a *_mac.* name) is listed as needing the macOS SDK: Qt's and
-GoogleTest's headers include <TargetConditionals.h> once __APPLE__ is defined, and AppKit,
-CoreGraphics and the Objective-C++ files exist only there.
+The macOS-only files are those named *_mac.*, *_macos.* or *.mm. Each is compiled with clang
+(syntax and semantics, no object) with the flags of its Linux sibling from the build's
+compile_commands.json (the file of the same name with another platform suffix, or without
+one: tray_wait_mac.cpp borrows tray_wait.cpp's), the Apple macros forced (__APPLE__ and
+__MACH__ defined, __linux__ undefined), warnings as errors, and scripts/lib/apple_sdk first
+on the include path: declarations of the few Apple calls the files use, typed from Apple's
+documentation. The .mm files are compiled as Objective-C++. A few portable files that have
+Apple branches are compiled the same way (EXTRA); the other files with an __APPLE__ branch
+are listed as compiled only on a Mac.
 
 usage: apple_branches.py BUILD_DIR
 """
@@ -17,65 +20,82 @@ import shlex
 import subprocess
 import sys
 
-# File -> the file whose compile command it borrows (same target, same flags).
-COMPILED = {
-    "menubar/qt/tray_wait_mac.cpp": "menubar/qt/tray_wait.cpp",
-    "tests/support/descriptors_posix.cpp": "tests/support/descriptors_linux.cpp",
-}
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+STAND_INS = os.path.join(ROOT, "scripts", "lib", "apple_sdk")
+MAC_FILE = re.compile(r"(_mac|_macos)\.[^/]+$|\.mm$")
+# Portable files with Apple branches -> the file whose compile command they borrow.
+EXTRA = {"tests/support/descriptors_posix.cpp": "tests/support/descriptors_linux.cpp"}
 FORCED = ["-U__linux__", "-U__linux", "-U__gnu_linux__", "-Ulinux", "-D__APPLE__",
-          "-D__MACH__", "-c", "-o", os.devnull]
+          "-D__MACH__", "-Werror", "-fsyntax-only"]
 
 
-def apple_files(root):
-    files = subprocess.run(["git", "-C", root, "ls-files"], check=True, capture_output=True,
-                           text=True).stdout.split()
-    found = []
-    for f in files:
-        if not f.endswith((".cpp", ".h", ".mm", ".m")) or f.startswith("scripts/"):
+def tracked():
+    return subprocess.run(["git", "-C", ROOT, "ls-files"], check=True, capture_output=True,
+                          text=True).stdout.split()
+
+
+def mac_files(files):
+    return [f for f in files if MAC_FILE.search(f) and not f.startswith("scripts/")]
+
+
+def sibling(path, compiled):
+    """The compiled file whose flags `path` takes: same folder, same stem."""
+    folder, name = os.path.split(path)
+    stem = re.sub(r"(_mac|_macos)?\.[^.]+$", "", name)
+    for candidate in sorted(compiled):
+        cfolder, cname = os.path.split(candidate)
+        if cfolder == folder and re.fullmatch(re.escape(stem) + r"(_[a-z]+)?\.cpp", cname):
+            return candidate
+    return None
+
+
+def clang_command(entry, path):
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    kept, skip = ["clang++", "-isystem", STAND_INS], False
+    for arg in args[1:]:
+        if skip:
+            skip = False
+        elif arg in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif arg in ("-c", "-MD", "-MMD") or arg == entry["file"]:
             continue
-        with open(os.path.join(root, f), encoding="utf-8", errors="replace") as text:
-            if re.search(r"_mac\.[^/]+$", f) or "__APPLE__" in text.read():
-                found.append(f)
-    return found
-
-
-def command_for(commands, root, path, sibling):
-    for entry in commands:
-        if os.path.normpath(entry["file"]) == os.path.normpath(os.path.join(root, sibling)):
-            args = entry.get("arguments") or shlex.split(entry["command"])
-            kept, skip = [], False
-            for arg in args:
-                if skip:
-                    skip = False
-                elif arg in ("-o", "-MF", "-MT", "-MQ"):
-                    skip = True
-                elif arg in ("-c", "-MD", "-MMD") or arg == entry["file"]:
-                    continue
-                else:
-                    kept.append(arg)
-            return kept + FORCED + [os.path.join(root, path)], entry["directory"]
-    return None, None
+        else:
+            kept.append(arg)
+    if path.endswith(".mm"):
+        kept += ["-x", "objective-c++", "-fobjc-runtime=macosx-12.0"]
+    return kept + FORCED + [os.path.join(ROOT, path)]
 
 
 def main(build_dir):
-    root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
     with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
         commands = json.load(f)
+    by_file = {os.path.relpath(os.path.normpath(e["file"]), ROOT): e for e in commands}
+    files = tracked()
+    targets = {f: sibling(f, by_file) for f in mac_files(files)}
+    targets.update(EXTRA)
     failed = False
-    for path, sibling in COMPILED.items():
-        args, directory = command_for(commands, root, path, sibling)
-        if not args:
-            print(f"{path}: no compile command for {sibling} in {build_dir}", file=sys.stderr)
-            failed = True
-            continue
-        result = subprocess.run(args, cwd=directory, capture_output=True, text=True)
-        if result.returncode != 0:
-            print(f"{path} does not compile with the Apple macros:\n{result.stderr}",
+    for path, borrowed in sorted(targets.items()):
+        if borrowed not in by_file:
+            print(f"{path}: no Linux sibling with a compile command in {build_dir}",
                   file=sys.stderr)
             failed = True
-    sdk_only = [f for f in apple_files(root) if f not in COMPILED]
-    print("Compiled with the Apple macros forced: " + ", ".join(COMPILED))
-    print("Needs the macOS SDK, not compiled here: " + ", ".join(sdk_only))
+            continue
+        entry = by_file[borrowed]
+        result = subprocess.run(clang_command(entry, path), cwd=entry["directory"],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            print(f"{path} does not compile against the SDK stand-ins:\n{result.stderr}",
+                  file=sys.stderr)
+            failed = True
+    elsewhere = []
+    for f in files:
+        if f in targets or f.startswith("scripts/") or not f.endswith((".cpp", ".h", ".mm")):
+            continue
+        with open(os.path.join(ROOT, f), encoding="utf-8", errors="replace") as text:
+            if "__APPLE__" in text.read():
+                elsewhere.append(f)
+    print("Compiled against the SDK stand-ins: " + ", ".join(sorted(targets)))
+    print("Apple branches compiled only on a Mac: " + ", ".join(elsewhere))
     return 1 if failed else 0
 
 

@@ -1,11 +1,15 @@
 # The macOS checks that can run on Linux, without the SDK. Sourced by scripts/test.
 #   - the Apple version rules of cmake/VantorelApple.cmake (ICU 74, Qt against the
-#     deployment target), run as a CMake script with APPLE set;
+#     deployment target, the target that follows Qt), run as a CMake script with APPLE set;
+#   - the body of the Qt deployment script (cmake/VantorelDeploy.cmake), run against a
+#     stand-in of qt_deploy_runtime_dependencies;
+#   - the README's faked-Darwin configure with no pkg-config;
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
 #     generator, and which tests a non-Linux build leaves out;
 #   - Info.plist and the LaunchAgent that install-sync-agent --print writes, parsed with
-#     plistlib (scripts/lib/apple_plists.py);
+#     plistlib (scripts/lib/apple_plists.py), and install-sync-agent against a stand-in
+#     launchctl;
 #   - the macOS-only files that Linux's headers can compile, compiled with the Apple macros
 #     forced (scripts/lib/apple_branches.py, which also lists those that need the SDK).
 # Nothing here runs macOS code: the faked-Darwin build runs file copies only.
@@ -15,29 +19,117 @@ APPLE_DIR=build-fake-darwin
 # apple_fail MESSAGE: prints it and fails the check.
 apple_fail() { echo "Apple check failed: $*" >&2; return 1; }
 
-# apple_version_rules: the configure stops on a too old ICU or a Qt too new for the target.
+# apple_version_rules: the configure stops on a too old ICU or a Qt too new for the target
+# given, and with no target given takes the one that the Qt found (or, without Qt, the
+# helper) runs on. EXPECTED is target=X for a configure that goes on, else its error.
 apple_version_rules() {
   local script=$APPLE_DIR/version_rules.cmake
   mkdir -p "$APPLE_DIR"
   printf '%s\n' 'include(${SOURCE}/cmake/VantorelApple.cmake)' 'vantorel_check_apple_versions()' \
-    > "$script"
+    'message("target=${CMAKE_OSX_DEPLOYMENT_TARGET}")' > "$script"
   local icu qt target expected output
   while IFS='|' read -r icu qt target expected; do
     if output=$(cmake -DAPPLE=1 -DVANTOREL_BREW=VANTOREL_BREW-NOTFOUND -DSOURCE="$PWD" \
                   -DICU_VERSION="$icu" ${qt:+-DQt6_VERSION=$qt} \
                   -DCMAKE_OSX_DEPLOYMENT_TARGET="$target" -P "$script" 2>&1); then
-      [ "$expected" = ok ] || apple_fail "ICU $icu, Qt $qt, macOS $target was accepted"
+      grep -qx -- "$expected" <<<"$output" ||
+        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output (expected $expected)"
     else
-      [ "$expected" != ok ] && tr -s ' \n' '  ' <<<"$output" | grep -q -- "$expected" ||
-        apple_fail "ICU $icu, Qt $qt, macOS $target: $output"
+      [[ $expected != target=* ]] && tr -s ' \n' '  ' <<<"$output" | grep -q -- "$expected" ||
+        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output"
     fi
   done <<'CASES'
-74.2|6.8.1|12.0|ok
-76.1|6.9.0|12.0|ok
-73.2|6.8.1|12.0|ICU 74 or later is needed
+74.2|6.8.1||target=12.0
+76.1|6.9.0||target=12.0
+76.1|6.10.0||target=13.0
+76.1|6.12.0||target=14.4
+76.1|||target=12.0
+74.2|6.8.1|12.0|target=12.0
+76.1|6.10.0|13.0|target=13.0
+76.1|6.10.0|14.0|target=14.0
+76.1||11.0|target=11.0
+73.2|6.8.1||ICU 74 or later is needed
 76.1|6.10.0|12.0|DCMAKE_OSX_DEPLOYMENT_TARGET=13.0
-76.1|6.10.0|13.0|ok
 76.1|6.12.0|13.0|DCMAKE_OSX_DEPLOYMENT_TARGET=14.4
+CASES
+}
+
+# apple_deploy_script: the body of our Qt deployment script hands the bundle's name and the
+# tray module's path to qt_deploy_runtime_dependencies as one argument each, whatever they
+# hold. A stand-in of that
+# function (the same option names as Qt's) records what it was given.
+apple_deploy_script() {
+  local script=$APPLE_DIR/deploy_check.cmake name
+  mkdir -p "$APPLE_DIR"
+  cat > "$script" <<'CMAKE'
+include(${SOURCE}/cmake/VantorelDeploy.cmake)
+function(qt_deploy_runtime_dependencies)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "GENERATE_QT_CONF;VERBOSE;NO_OVERWRITE"
+    "EXECUTABLE;BIN_DIR;LIB_DIR;PLUGINS_DIR"
+    "ADDITIONAL_EXECUTABLES;ADDITIONAL_MODULES;DEPLOY_TOOL_OPTIONS")
+  # One list element, its own ";" escaped: the module's path came as one argument.
+  string(REPLACE ";" "\\;" module "${NAME}/Contents/PlugIns/tray.so")
+  if(arg_UNPARSED_ARGUMENTS OR NOT arg_EXECUTABLE STREQUAL NAME OR
+     NOT arg_ADDITIONAL_MODULES STREQUAL module)
+    message(FATAL_ERROR "EXECUTABLE '${arg_EXECUTABLE}', ADDITIONAL_MODULES "
+      "'${arg_ADDITIONAL_MODULES}', unparsed '${arg_UNPARSED_ARGUMENTS}'")
+  endif()
+endfunction()
+vantorel_qt_deploy_content(content "${NAME}" "${NAME}/Contents/PlugIns/tray.so")
+file(WRITE ${OUT} "${content}")
+include(${OUT})
+CMAKE
+  while IFS= read -r name; do
+    cmake -DSOURCE="$PWD" -DNAME="$name" -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" ||
+      apple_fail "the deployment script does not pass \"$name\" as one argument"
+  done <<'NAMES'
+Vantorel Helper.app
+Odd "name"; with ${x} and \ .app
+NAMES
+}
+
+# apple_sync_agent APP: install-sync-agent from APP's Resources against a stand-in launchctl
+# whose bootstrap fails as launchd's does right after a bootout (5, "Input/output error") a
+# given number of times: it tries again and succeeds, or after its last try shows launchd's
+# text and exits with launchd's status. A stand-in sleep keeps the pauses out of the check.
+apple_sync_agent() {
+  local installer="$1/Contents/Resources/install-sync-agent" stubs=$PWD/$APPLE_DIR/stubs
+  local state=$PWD/$APPLE_DIR/launchctl-state home=$PWD/$APPLE_DIR/agent-home
+  rm -rf "$stubs" && mkdir -p "$stubs"
+  cat > "$stubs/launchctl" <<'SH'
+#!/bin/sh
+echo "$*" >> "$STUB_STATE.calls"
+if [ "$1" = bootstrap ]; then
+  tries=$(cat "$STUB_STATE" 2>/dev/null || echo 0)
+  echo $((tries + 1)) > "$STUB_STATE"
+  if [ "$tries" -lt "$STUB_FAILS" ]; then
+    echo "Bootstrap failed: 5: Input/output error" >&2
+    exit 5
+  fi
+fi
+SH
+  printf '#!/bin/sh
+' > "$stubs/sleep"
+  chmod +x "$stubs/launchctl" "$stubs/sleep"
+  local fails status calls text out got
+  while IFS='|' read -r fails status calls text; do
+    rm -rf "$home" "$state" "$state.calls"
+    got=0
+    out=$(HOME=$home PATH="$stubs:$PATH" STUB_STATE=$state STUB_FAILS=$fails "$installer" 2>&1) ||
+      got=$?
+    [ "$got" = "$status" ] ||
+      apple_fail "install-sync-agent with $fails refusals: status $got, not $status: $out"
+    [ "$(grep -c '^bootstrap gui/' "$state.calls")" = "$calls" ] ||
+      apple_fail "install-sync-agent with $fails refusals: $(cat "$state.calls")"
+    grep -qF -- "$text" <<<"$out" || apple_fail "install-sync-agent with $fails refusals: $out"
+    if [ "$status" = 0 ] && grep -q "Bootstrap failed" <<<"$out"; then
+      apple_fail "install-sync-agent showed a refusal it got past: $out"
+    fi
+  done <<'CASES'
+0|0|1|Installed
+1|0|2|Installed
+4|0|5|Installed
+99|5|5|Bootstrap failed: 5: Input/output error
 CASES
 }
 
@@ -55,12 +147,25 @@ run_apple_checks() {
   echo "== macOS without the SDK: version rules, faked-Darwin configure, property lists"
   python3 scripts/lib/apple_branches.py "$1"
   apple_version_rules
+  apple_deploy_script
   # Debian's ICU (72) stands in for Homebrew's; the real minimum refuses it.
   if apple_fake_configure "$APPLE_DIR/refused"; then
     apple_fail "the faked-Darwin configure accepted ICU $(pkg-config --modversion icu-uc)"
   fi
   tr -s ' \n' '  ' < "$APPLE_DIR/refused.log" | grep -q "ICU 74 or later is needed" ||
     apple_fail "$(cat "$APPLE_DIR/refused.log")"
+
+  # The README's configure (no tests, no tools) with no pkg-config: Xcode has none. CMake
+  # would also find it outside PATH, so find_package(PkgConfig) is refused as well.
+  local bin=$PWD/$APPLE_DIR/bin tool
+  rm -rf "$bin" && mkdir -p "$bin"
+  for tool in /usr/local/bin/* /usr/bin/* /bin/*; do
+    case ${tool##*/} in pkg-config | pkgconf | *-pkg-config) continue ;; esac
+    [ -e "$bin/${tool##*/}" ] || ln -s "$tool" "$bin/${tool##*/}"
+  done
+  PATH=$bin apple_fake_configure "$APPLE_DIR/readme" -DVANTOREL_ICU_MIN_VERSION= \
+    -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_TOOLS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON ||
+    apple_fail "faked-Darwin configure without pkg-config: $(cat "$APPLE_DIR/readme.log")"
 
   local dir=$APPLE_DIR/project
   apple_fake_configure "$dir" -DVANTOREL_ICU_MIN_VERSION= ||
@@ -93,7 +198,9 @@ run_apple_checks() {
   cp -R "$app" "$where/Apps & <More>/"
   local copy="$where/Apps & <More>/Vantorel Helper.app" home="$where/Users/a|b&c\\d"
   HOME=$home "$copy/Contents/Resources/install-sync-agent" --print > "$APPLE_DIR/agent.plist"
+  mkdir -p "$copy/Contents/MacOS" && printf '#!/bin/sh\n' > "$copy/Contents/MacOS/Vantorel Helper"
+  chmod +x "$copy/Contents/MacOS/Vantorel Helper"
+  apple_sync_agent "$copy"
   python3 scripts/lib/apple_plists.py "$app/Contents/Info.plist" "$APPLE_DIR/agent.plist" \
-    "$copy/Contents/MacOS/Vantorel Helper" "$home/Library/Logs/Vantorel Helper" \
-    "$(sed -n 's/^CMAKE_OSX_DEPLOYMENT_TARGET:STRING=//p' "$dir/CMakeCache.txt")"
+    "$copy/Contents/MacOS/Vantorel Helper" "$home/Library/Logs/Vantorel Helper" 12.0
 }

@@ -38,10 +38,11 @@ PACKAGE_PACKAGES=(
 PACKAGE_CHECK_PACKAGES=(
   lintian devscripts binutils apt systemd desktop-file-utils groff-base man-db gzip
 )
-# Testing the tray app: a font, a virtual X display, an XEmbed tray, xdotool, and a private
-# session bus for the StatusNotifier tests (their watcher and host are the test's own).
+# Testing the tray app: a font, a virtual X display, a window manager, an XEmbed tray,
+# xdotool, and a private session bus for the StatusNotifier tests (their watcher and host
+# are the test's own).
 GUI_TEST_PACKAGES=(
-  fonts-dejavu-core xvfb trayer xdotool dbus-daemon
+  fonts-dejavu-core xvfb openbox trayer xdotool dbus-daemon
 )
 # clang and its runtime libraries (libFuzzer, ASan, UBSan), for scripts/fuzz.
 FUZZ_PACKAGES=(

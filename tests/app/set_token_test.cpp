@@ -1,6 +1,9 @@
 // The built helper's --set-token: what it stores, what it refuses, and what it never shows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/iso_time.h"
 #include "config/config.h"
@@ -13,10 +16,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 #endif
 
 namespace vantorel {
@@ -123,6 +124,62 @@ TEST_F(SetToken, RefusesWhatIsNotATokenAndWritesNothing) {
     EXPECT_EQ(result.err.find("vth_secret"), std::string::npos) << c.name;
     EXPECT_EQ(test::readFile(configFile()), before) << c.name;
   }
+}
+
+// The helper with standard input on `input` (opened here, so that its offset afterwards
+// tells how much the helper read) and, on Linux in a build without sanitizers (which reserve
+// terabytes of address space), at most 256 MiB of address space.
+test::ForkedResult runOnInput(int input, const std::string& home) {
+  test::ExecArguments exec({test::helperBinary(), "--set-token"}, {{"HOME", home}});
+  return test::runForked(
+      [&](int out) {
+        ::dup2(input, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlimit space{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &space);
+#endif
+        ::execve(exec.args()[0], exec.args(), exec.env());
+        ::_exit(127);
+      },
+      20s);
+}
+
+TEST_F(SetToken, ALineLongerThanAFewKibIsRefusedWithoutReadingOn) {
+  writeConfig({{"token", "vth_kept"}}, configFile());
+  const std::string before = test::readFile(configFile());
+  const std::string refusal =
+      "Could not save the token: the first line of standard input is longer than 4096 bytes, so "
+      "it is not a sync token. Copy the token again from https://vantorel.example/connect.\n";
+  const struct {
+    const char* name;
+    std::string file;  // empty: /dev/zero
+  } cases[] = {
+      {"/dev/zero", ""},
+      {"one line of 64 MiB", std::string(64u << 20, 'x')},
+      {"a long first line, then a token", std::string(4097, 'x') + "\nvth_second\n"},
+  };
+  for (const auto& c : cases) {
+    if (!c.file.empty()) test::writeFile(inputFile(), c.file);
+    const int input = ::open(c.file.empty() ? "/dev/zero" : inputFile().c_str(), O_RDONLY);
+    ASSERT_GE(input, 0) << c.name;
+    const test::ForkedResult result = runOnInput(input, home_.path().string());
+    const off_t consumed = ::lseek(input, 0, SEEK_CUR);
+    ::close(input);
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+    EXPECT_EQ(result.out, refusal) << c.name;
+    if (!c.file.empty()) {
+      EXPECT_LE(consumed, 8192) << c.name;
+    }
+    EXPECT_EQ(test::readFile(configFile()), before) << c.name;
+  }
+  // A line of exactly the limit is still read as a token.
+  test::writeFile(inputFile(), "vth_" + std::string(4092, 'y') + "\n");
+  const int input = ::open(inputFile().c_str(), O_RDONLY);
+  EXPECT_EQ(runOnInput(input, home_.path().string()).exitStatus, 0);
+  ::close(input);
+  EXPECT_EQ(config()["token"], "vth_" + std::string(4092, 'y'));
 }
 
 TEST_F(SetToken, AFailedWriteGivesItsReason) {

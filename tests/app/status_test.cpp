@@ -68,6 +68,30 @@ TEST_F(Status, AWorkingSetUpReportsEverythingAndPasses) {
   EXPECT_EQ(result.out.find(kToken), std::string::npos);
 }
 
+TEST_F(Status, TheRelativePhraseIsEnglishWhereTheLocaleHasNone) {
+  const std::int64_t fiveMinutesAgo = std::time(nullptr) - 300;
+  writeConfig({{"token", kToken}, {"lastSync", {{"at", isoFromEpoch(fiveMinutesAgo)}}}},
+              configFile());
+  const std::map<std::string, std::string> locales[] = {
+      {},
+      {{"LANG", ""}},
+      {{"LANG", "eo"}},
+      {{"LANG", "nds_DE.UTF-8"}},
+      {{"LC_ALL", "an_ES.UTF-8"}},
+      {{"LANG", "csb_PL.UTF-8"}},
+  };
+  for (const auto& locale : locales) {
+    std::map<std::string, std::string> environment = locale;
+    environment["HOME"] = home_.path().string();
+    environment["VANTOREL_LOCAL_DB_PATH"] = database().string();
+    const ProcessResult result =
+        test::runProcess({test::helperBinary(), "--status"}, environment, 20s);
+    EXPECT_EQ(line(result.out, "Last sync:"),
+              "Last sync: " + isoFromEpoch(fiveMinutesAgo) + " (5 min. ago)")
+        << (locale.empty() ? "no locale" : locale.begin()->second);
+  }
+}
+
 TEST_F(Status, AnEmptyHomeFailsTheGateAndStaysEmpty) {
   const ProcessResult result = run(std::nullopt);
   EXPECT_EQ(result.exitCode, 1);

@@ -137,8 +137,7 @@ TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
   MenuLayout layout;
   SyncSettings unused;
   AppDelegate reference(layout, unused, [](const SyncSettings&) { return SyncResult{}; });
-  reference.statusItem = &layout.createStatusItem();
-  reference.buildMenu();
+  reference.launch();  // the same menu, on the stand-in item
 
   // Either click opens the menu beside the icon: below it, since the tray is at the top, and
   // never over it.

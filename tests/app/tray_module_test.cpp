@@ -55,9 +55,12 @@ TEST(TrayModule, OneShotModesLoadNoGuiLibraryAndOnlyTheTrayAppDoes) {
     int exitCode;
     bool loadsGui;
   } cases[] = {
-      {{"--sync-once"}, 0, false},   {{"--print-payload"}, 0, false},
-      {{"--status"}, 0, false},      {{"--set-token"}, 0, false},
-      {{"--version"}, 0, false},     {{"--help"}, 0, false},
+      {{"--sync-once"}, 0, false},
+      {{"--print-payload"}, 0, false},
+      {{"--status"}, 0, false},
+      {{"--set-token"}, 0, false},
+      {{"--version"}, 0, false},
+      {{"--help"}, 0, false},
       {{"--help", "--sync-once"}, 0, false},
       // The tray app, which here has no display: it loads the toolkit, explains and exits.
       {{}, 1, true},
@@ -65,13 +68,13 @@ TEST(TrayModule, OneShotModesLoadNoGuiLibraryAndOnlyTheTrayAppDoes) {
   for (const auto& c : cases) {
     const std::string name = c.args.empty() ? "no flag" : c.args.front();
     test::TempDir logs;
-    const ProcessResult result = test::runHelperRedirected(
-        c.args, "<\"$INPUT\"",
-        {{"HOME", home.path().string()},
-         {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
-         {"INPUT", (home / "token-input").string()},
-         {"LD_DEBUG", "files"},
-         {"LD_DEBUG_OUTPUT", (logs / "loader").string()}});
+    const ProcessResult result =
+        test::runHelperRedirected(c.args, "<\"$INPUT\"",
+                                  {{"HOME", home.path().string()},
+                                   {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
+                                   {"INPUT", (home / "token-input").string()},
+                                   {"LD_DEBUG", "files"},
+                                   {"LD_DEBUG_OUTPUT", (logs / "loader").string()}});
     EXPECT_EQ(result.exitCode, c.exitCode) << name << ": " << result.err;
     const auto libraries = loadedLibraries(logs.path());
     ASSERT_TRUE(libraries.count("libc.so.6")) << name << ": no loader log was read";
@@ -92,16 +95,17 @@ TEST(TrayModule, FoundWhereItIsInstalledOrBesideTheProgramAndNamedWhenMissing) {
   // What the program's folder holds, and what it says when started without a flag.
   const struct {
     const char* name;
-    bool moduleInstalled;   // a link to the real module where installing puts it
-    bool moduleBeside;      // a link to it beside the program
-    bool brokenBeside;      // a file of that name beside the program that is no module
-    bool programIsLink;     // the program a link to the built one, not a copy
+    bool moduleInstalled;  // a link to the real module where installing puts it
+    bool moduleBeside;     // a link to it beside the program
+    bool brokenBeside;     // a file of that name beside the program that is no module
+    bool programIsLink;    // the program a link to the built one, not a copy
     std::string error;
   } cases[] = {
       {"installed", true, false, false, false, "no graphical session"},
       {"beside", false, true, false, false, "no graphical session"},
       {"through a link", false, false, false, true, "no graphical session"},
-      {"missing", false, false, false, false, "cannot start its tray app: it is not installed (no "},
+      {"missing", false, false, false, false,
+       "cannot start its tray app: it is not installed (no "},
       {"broken", false, false, true, false, "cannot start its tray app: "},
   };
   for (const auto& c : cases) {

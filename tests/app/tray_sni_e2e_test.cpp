@@ -197,5 +197,39 @@ TEST_F(StatusNotifierTray, ASecondLaunchShowsThatTheAppIsRunning) {
   EXPECT_TRUE(helper_->running());
 }
 
+TEST_F(StatusNotifierTray, ReturnInTheTokenDialogPressesTheFocusedButton) {
+  startWindowManager();
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  std::this_thread::sleep_for(300ms);
+  const struct {
+    std::vector<std::string> keys;  // after typing the token into the focused field
+    bool saved;
+  } cases[] = {
+      {{"Tab", "Tab", "Return"}, false},  // on Cancel: the working token stays
+      {{"Escape"}, false},
+      {{"Tab", "Return"}, true},  // on Save
+      {{"Return"}, true},         // in the field
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string typed = "vth_typed_" + std::to_string(i);
+    const std::string before = readConfig(configFile())->at("token");
+    const std::size_t requests = server_.requests().size();
+    choose("Configure Sync Token\u2026");
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << i;
+    display_->typeInto(display_->windowIdsOf(helper_->pid()).at(0), typed, c.keys);
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << i << helper_->log();
+    if (c.saved) {
+      EXPECT_TRUE(server_.waitForRequests(requests + 1, 20s)) << i;
+      EXPECT_EQ(server_.requests().back().authorization, "Bearer " + typed) << i;
+    } else {
+      std::this_thread::sleep_for(500ms);
+      EXPECT_EQ(server_.requests().size(), requests) << i << ": no sync";
+    }
+    EXPECT_EQ(readConfig(configFile())->at("token"), c.saved ? typed : before) << i;
+    ASSERT_TRUE(toolTipShows("Last sync ")) << i;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel

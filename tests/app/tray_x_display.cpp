@@ -27,10 +27,11 @@ TrayTestPrograms::TrayTestPrograms()
       xdotool(findProgram("xdotool")),
       timeout(findProgram("timeout")),
       trayer(findProgram("trayer")),
-      dbusDaemon(findProgram("dbus-daemon")) {
+      dbusDaemon(findProgram("dbus-daemon")),
+      openbox(findProgram("openbox")) {
   const std::pair<const char*, const std::string*> all[] = {
       {"Xvfb", &xvfb},     {"xdotool", &xdotool},        {"timeout", &timeout},
-      {"trayer", &trayer}, {"dbus-daemon", &dbusDaemon},
+      {"trayer", &trayer}, {"dbus-daemon", &dbusDaemon}, {"openbox", &openbox},
   };
   for (const auto& [program, path] : all) {
     if (path->empty()) {
@@ -86,6 +87,13 @@ void VirtualDisplay::click(QPoint at) const {
 void VirtualDisplay::pressKey(const std::string& id, const std::string& key) const {
   xdotool({"windowfocus", "--sync", id});
   xdotool({"key", key});
+}
+
+void VirtualDisplay::typeInto(const std::string& id, const std::string& text,
+                              const std::vector<std::string>& keys) const {
+  xdotool({"windowactivate", "--sync", id});
+  if (!text.empty()) xdotool({"type", "--delay", "5", text});
+  for (const std::string& key : keys) xdotool({"key", key});
 }
 
 }  // namespace vantorel::test

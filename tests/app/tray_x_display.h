@@ -29,7 +29,7 @@ auto waitFor(Probe probe, std::chrono::milliseconds limit) -> decltype(probe()) 
 // The programs a tray test starts, by full path; `missing` names the first one not found.
 struct TrayTestPrograms {
   TrayTestPrograms();
-  std::string xvfb, xdotool, timeout, trayer, dbusDaemon;
+  std::string xvfb, xdotool, timeout, trayer, dbusDaemon, openbox;
   std::string missing;
 };
 
@@ -49,6 +49,10 @@ class VirtualDisplay {
   void click(QPoint at) const;
   // Gives window `id` the keyboard focus and types `key` (an X key name such as "Escape").
   void pressKey(const std::string& id, const std::string& key) const;
+  // Activates window `id` (through the window manager, which must run) and types `text`,
+  // then the X key names of `keys` one after another.
+  void typeInto(const std::string& id, const std::string& text,
+                const std::vector<std::string>& keys) const;
 
  private:
   std::string xdotool_;

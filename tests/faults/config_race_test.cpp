@@ -120,7 +120,7 @@ TEST_F(ConfigRace, TokenSavedInTheTrayWhileTheRunRecordsLastSyncIsKept) {
   EXPECT_EQ(ui.alerts.size(), 1u) << "the save failed: " << ui.alerts.back().informativeText;
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].authorization, "Bearer vth_old");
-  EXPECT_FALSE(delegate.syncing);
+  EXPECT_FALSE(delegate.syncing());
   delegate.syncNowAction();
   ui.runAll();
   ASSERT_EQ(server.requests().size(), 2u);

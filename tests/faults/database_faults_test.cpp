@@ -45,6 +45,10 @@ RunResult payloadOf(const std::filesystem::path& db,
   }
 }
 
+std::string describe(const RunResult& run) {
+  return run.error.empty() ? "document: " + test::documentViolation(run.document) : run.error;
+}
+
 void expectWholeEmptyDocument(const RunResult& run) {
   EXPECT_EQ(run.error, "");
   EXPECT_EQ(test::documentViolation(run.document), "");
@@ -186,7 +190,9 @@ TEST(DatabaseFaults, RunsChangeNothingBesideTheDatabase) {
   }
 }
 
-TEST(DatabaseFaults, DamagedFilesGiveAWholeDocument) {
+// What SQLite cannot read fails the run: a document of fewer rows would upload as a
+// successful sync. An empty file is an empty database, which reads as one.
+TEST(DatabaseFaults, DamagedFilesFailWithTheirPath) {
   test::TempDir dir;
   const auto good = dir / "good.sqlite";
   {
@@ -195,23 +201,32 @@ TEST(DatabaseFaults, DamagedFilesGiveAWholeDocument) {
   }
   const std::string bytes = test::readFile(good);
   ASSERT_GT(bytes.size(), 16384u);
+  const auto file = dir / "damaged.sqlite";
+  const std::string cannot = "The local health database at " + file.string() + " cannot be read (";
+  const std::string whatToDo =
+      "). Check that it is the recorder app's database and that the recorder app still opens "
+      "it, then sync again.";
+  const std::string malformed = cannot + "database disk image is malformed" + whatToDo;
+  const std::string notADatabase = cannot + "file is not a database" + whatToDo;
   const struct {
     const char* name;
     std::string content;
+    std::string expected;
   } cases[] = {
-      {"truncated to half", bytes.substr(0, bytes.size() / 2)},
-      {"truncated inside the header", bytes.substr(0, 60)},
-      {"empty", ""},
-      {"header overwritten", std::string(100, '\xA5') + bytes.substr(100)},
+      {"truncated to half", bytes.substr(0, bytes.size() / 2), malformed},
+      {"truncated inside the header", bytes.substr(0, 60), malformed},
+      {"empty", "", "document: "},
+      {"header overwritten", std::string(100, '\xA5') + bytes.substr(100), notADatabase},
       {"page in the middle overwritten",
-       bytes.substr(0, 8192) + std::string(4096, '\0') + bytes.substr(12288)},
-      {"not a database", "hello, this is text\n"},
+       bytes.substr(0, 8192) + std::string(4096, '\0') + bytes.substr(12288), malformed},
+      {"not a database", "hello, this is text\n", notADatabase},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto file = dir / "damaged.sqlite";
     test::writeFile(file, c.content);
-    expectWholeEmptyDocument(payloadOf(file));
+    EXPECT_EQ(describe(payloadOf(file)), c.expected);
+    EXPECT_EQ(LocalStore({file.string(), "Europe/Berlin", [] { return kNow; }}).readProblem(),
+              c.expected == "document: " ? std::nullopt : std::optional(c.expected));
     EXPECT_EQ(test::readFile(file), c.content);
   }
 }
@@ -234,10 +249,6 @@ std::string inChild(const std::function<std::string()>& body, std::chrono::milli
       limit);
   if (!child.exitStatus) return "(still running after " + std::to_string(limit.count()) + " ms)";
   return *child.exitStatus == 0 ? child.out : "(child failed)";
-}
-
-std::string describe(const RunResult& run) {
-  return run.error.empty() ? "document: " + test::documentViolation(run.document) : run.error;
 }
 
 const char* const kCouldNotOpen = "Could not open the local health database.";
@@ -383,7 +394,9 @@ TEST(DatabaseFaults, UnprivilegedReaders) {
             "document: ");
 }
 
-TEST(DatabaseFaults, HotJournalOfAKilledWriter) {
+// A reader opened read only may not roll a hot journal back, and without that it would
+// read the half-written state.
+TEST(DatabaseFaults, HotJournalOfAKilledWriterFailsTheRun) {
   test::TempDir dir;
   const auto file = dir / "kordo.sqlite";
   {
@@ -399,7 +412,10 @@ TEST(DatabaseFaults, HotJournalOfAKilledWriter) {
   ASSERT_TRUE(std::filesystem::exists(dir / "kordo.sqlite-journal"));
   const DirectoryState before = stateOf(dir.path());
   const auto started = std::chrono::steady_clock::now();
-  expectWholeEmptyDocument(payloadOf(file));
+  EXPECT_EQ(describe(payloadOf(file)),
+            "The local health database at " + file.string() +
+                " holds a write that the recorder app did not finish, and a reader may not undo "
+                "it. Open the recorder app so that it can, then sync again.");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
   EXPECT_TRUE(stateOf(dir.path()) == before) << "a read-only run must not roll back";
 }

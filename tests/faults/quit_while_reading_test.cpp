@@ -35,9 +35,9 @@ TEST(QuitWhileReading, EndsTheTrayAppAtOnce) {
         AppDelegate delegate(ui, sandbox.settings());
         delegate.launch();  // starts the launch run
         QTimer::singleShot(1000, [&] {
-          const std::string state = delegate.syncing ? "syncing" : "idle";
+          const std::string state = delegate.syncing() ? "syncing" : "idle";
           (void)!::write(out, state.data(), state.size());
-          auto* item = static_cast<QtStatusItem*>(delegate.statusItem);
+          auto* item = static_cast<QtStatusItem*>(delegate.statusItem());
           for (QAction* action : item->qtMenu().menu().actions()) {
             if (action->text() == "Quit Vantorel Helper") action->trigger();  // as a click does
           }

@@ -98,8 +98,8 @@ TEST(TrayFaults, TokenEchoedByTheServerNeverReachesTheMenuOrAnAlert) {
       EXPECT_EQ(title.find(test::kSandboxToken), std::string::npos) << title;
     }
   }
-  ASSERT_TRUE(tray.delegate.lastError);
-  EXPECT_EQ(tray.delegate.lastError->find(test::kSandboxToken), std::string::npos);
+  ASSERT_TRUE(tray.delegate.lastError());
+  EXPECT_EQ(tray.delegate.lastError()->find(test::kSandboxToken), std::string::npos);
 }
 
 }  // namespace

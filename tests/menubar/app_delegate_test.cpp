@@ -44,17 +44,17 @@ TEST_F(Delegate, LaunchBuildsTheMenuShowsSyncingAndSchedulesTheTimer) {
     EXPECT_EQ(items[i]->keyEquivalent, expected[i].key) << i;
     EXPECT_EQ(static_cast<bool>(items[i]->action), expected[i].action) << i;
   }
-  EXPECT_EQ(delegate_.statusLine, items[1].get());
-  EXPECT_EQ(delegate_.syncItem, items[3].get());
+  EXPECT_EQ(delegate_.statusLine(), items[1].get());
+  EXPECT_EQ(delegate_.syncItem(), items[3].get());
   // Built with "Starting…", set again at launch, then the first run starts at once.
   EXPECT_EQ(items[1]->titles,
             (std::vector<std::string>{"Starting\u2026", "Starting\u2026", "Syncing\u2026"}));
-  EXPECT_TRUE(delegate_.syncing);
+  EXPECT_TRUE(delegate_.syncing());
   EXPECT_EQ(ui_.pendingBackground(), 1u);
   ASSERT_EQ(ui_.timers.size(), 2u);
   EXPECT_EQ(ui_.timers[0].interval, std::chrono::seconds(900));
   EXPECT_EQ(ui_.timers[1].interval, std::chrono::seconds(60));  // the status line's refresh
-  ASSERT_NE(delegate_.timer, nullptr);
+  ASSERT_NE(delegate_.timer(), nullptr);
 
   ui_.runAll();
   EXPECT_EQ(runs_, 1);
@@ -89,7 +89,7 @@ TEST_F(Delegate, SuccessShowsTheLastSyncAndTheDailyCount) {
   delegate_.launch();
   ui_.runAll();  // the stub records no lastSync, as when that write fails
   EXPECT_EQ(line(), "Not synced yet \u00b7 +0 days");
-  EXPECT_FALSE(delegate_.syncing);
+  EXPECT_FALSE(delegate_.syncing());
   EXPECT_TRUE(entry().enabled);
 
   writeConfig({{"lastSync", {{"at", "2024-03-08T22:41:05Z"}}}}, configFile());
@@ -103,7 +103,7 @@ TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
   delegate_.launch();
   ui_.runAll();
   EXPECT_EQ(line(), "Sync failed: Server returned HTTP 500. boom");
-  EXPECT_EQ(delegate_.lastError, "Server returned HTTP 500. boom");
+  EXPECT_EQ(delegate_.lastError(), "Server returned HTTP 500. boom");
   EXPECT_TRUE(entry().enabled);
   EXPECT_TRUE(ui_.alerts.empty());
   ui_.fireTimers();
@@ -113,7 +113,7 @@ TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
   failWith_ = "offline";
   ui_.onAlert = [this](const AlertSpec&) {
     // Flags, entry and status line are up to date before the alert appears.
-    EXPECT_FALSE(delegate_.syncing);
+    EXPECT_FALSE(delegate_.syncing());
     EXPECT_TRUE(entry().enabled);
     EXPECT_EQ(line(), "Sync failed: offline");
   };
@@ -125,15 +125,52 @@ TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
   EXPECT_EQ(ui_.alerts[0].style, AlertStyle::kWarning);
   EXPECT_TRUE(ui_.alerts[0].buttons.empty());
   EXPECT_FALSE(ui_.alerts[0].field.has_value());
-  EXPECT_EQ(delegate_.lastError, "offline");
+  EXPECT_EQ(delegate_.lastError(), "offline");
 
   failWith_.reset();
   ui_.onAlert = {};
   ui_.choose("Sync Now");
   ui_.runAll();
-  EXPECT_EQ(delegate_.lastError, std::nullopt);
+  EXPECT_EQ(delegate_.lastError(), std::nullopt);
   EXPECT_TRUE(entry().enabled);
   EXPECT_EQ(ui_.alerts.size(), 1u);
+}
+
+TEST_F(Delegate, ARefusedTokenAddsWhatToDoToTheAlertAndToolTipOnly) {
+  const std::string hint =
+      "\nThe service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
+      "again.";
+  const struct {
+    std::string description;
+    bool hinted;
+  } cases[] = {
+      {R"(Server returned HTTP 401. {"error":"missing or wrong bearer token"})", true},
+      {"Server returned HTTP 403. forbidden", true},
+      {"Server returned HTTP 400. bad request", false},
+      {"Server returned HTTP 500. 401", false},
+      {"No sync token configured.", false},
+  };
+  delegate_.launch();
+  ui_.runAll();
+  for (const auto& c : cases) {
+    failWith_ = c.description;
+    ui_.alerts.clear();
+    ui_.choose("Sync Now");
+    ui_.runAll();
+    const std::string added = c.hinted ? hint : "";
+    EXPECT_EQ(line(), "Sync failed: " + c.description) << "the status line as it always was";
+    EXPECT_EQ(delegate_.lastError(), c.description);
+    EXPECT_EQ(ui_.statusItem().toolTip, "Vantorel Helper\nSync failed: " + c.description + added);
+    ASSERT_EQ(ui_.alerts.size(), 1u) << c.description;
+    EXPECT_EQ(ui_.alerts[0].informativeText, c.description + added);
+  }
+  failWith_ = cases[0].description;
+  ui_.alerts.clear();
+  ui_.fireTimers();  // an automatic run: the tool tip says it, no alert
+  ui_.runAll();
+  EXPECT_TRUE(ui_.alerts.empty());
+  EXPECT_EQ(ui_.statusItem().toolTip,
+            "Vantorel Helper\nSync failed: " + cases[0].description + hint);
 }
 
 TEST_F(Delegate, ToolTipAndAlertMarkFollowTheOutcome) {
@@ -207,7 +244,7 @@ TEST_F(Delegate, OtherErrorsShowTheirOwnDescription) {
   });
   delegate.launch();
   ui_.runAll();
-  EXPECT_EQ(delegate.lastError, "Permission denied: config.json");
+  EXPECT_EQ(delegate.lastError(), "Permission denied: config.json");
 }
 
 TEST_F(Delegate, FormattedLastSyncCoversEveryShapeOfTheRecord) {
@@ -244,7 +281,7 @@ TEST_F(Delegate, WebPagesOpenOnTheBuiltInOriginAndQuitDoesNotWait) {
             (std::vector<std::string>{
                 "https://vantorel.example/app", "https://vantorel.example/connect",
                 "https://vantorel.example/onboarding", "https://vantorel.example/app"}));
-  ASSERT_TRUE(delegate_.syncing);
+  ASSERT_TRUE(delegate_.syncing());
   ui_.pressKey('q');  // during the launch run
   EXPECT_EQ(ui_.terminated, 1);
   ui_.runAll();

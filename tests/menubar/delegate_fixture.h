@@ -35,10 +35,10 @@ class Delegate : public ::testing::Test {
   }
   std::filesystem::path configFile() const { return configFileURL(home_.path()); }
   std::string line() const {
-    return static_cast<test::FakeMenuItem*>(delegate_.statusLine)->title();
+    return static_cast<const test::FakeMenuItem*>(delegate_.statusLine())->title();
   }
   const test::FakeMenuItem& entry() const {
-    return *static_cast<test::FakeMenuItem*>(delegate_.syncItem);
+    return *static_cast<const test::FakeMenuItem*>(delegate_.syncItem());
   }
 
   test::TempDir home_;

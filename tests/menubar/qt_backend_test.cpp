@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -234,6 +236,51 @@ TEST(QtAlert, TokenFieldIsEmptyMaskedFocusedAndReturnSaves) {
   const AlertResponse response = dialog.response();
   EXPECT_EQ(response.button, 0);
   EXPECT_EQ(response.fieldText, " vth_secret ");
+}
+
+TEST(QtAlert, ReturnPressesTheFocusedButtonAndFromTheFieldSaves) {
+  // Linux desktops: Return presses whichever button has the focus.
+  const struct {
+    int focused;  // -1: the field
+    int answer;
+  } cases[] = {{-1, 0}, {0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    AlertSpec spec = tokenDialog();
+    AlertDialog dialog(spec);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.field(), "vth_typed");
+    QWidget* target =
+        c.focused < 0 ? static_cast<QWidget*>(dialog.field()) : dialog.buttons()[c.focused];
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible()) << c.focused;
+    EXPECT_EQ(dialog.response().button, c.answer) << c.focused;
+  }
+}
+
+TEST(QtAlert, APasteBeyondTheMaximumEmptiesTheFieldAndSaysSo) {
+  AlertSpec spec = tokenDialog();
+  spec.field->maxLength = 4096;
+  AlertDialog dialog(spec);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QLineEdit* field = dialog.field();
+  ASSERT_NE(dialog.limitNote(), nullptr);
+  EXPECT_FALSE(dialog.limitNote()->isVisible());
+
+  QApplication::clipboard()->setText(QString(4096, 'x'));
+  field->paste();
+  EXPECT_EQ(field->text().size(), 4096) << "the maximum itself is taken";
+  EXPECT_FALSE(dialog.limitNote()->isVisible());
+  field->clear();
+  QApplication::clipboard()->setText(QString(40000, 'x'));
+  field->paste();
+  EXPECT_TRUE(field->text().isEmpty()) << "never a cut token";
+  EXPECT_TRUE(dialog.limitNote()->isVisible());
+  EXPECT_TRUE(dialog.limitNote()->text().contains("longer than 4096 characters"));
+  QTest::keyClicks(field, "vth_");
+  EXPECT_FALSE(dialog.limitNote()->isVisible());
 }
 
 TEST(QtAlert, EscapeAnswersCancelAndNoButtonsMeansOneOk) {

@@ -28,5 +28,21 @@ TEST(RelativeTime, FollowsTheLocale) {
   EXPECT_FALSE(relativeDateTimePhrase(now - 300, now).empty());
 }
 
+TEST(RelativeTime, LocalesWithoutRelativeTimeDataReadAsEnglish) {
+  const std::int64_t now = 1709937665;
+  const struct {
+    const char* locale;
+    const char* expected;
+  } cases[] = {
+      {"root", "16 min. ago"},        {"eo", "16 min. ago"},           {"nds_DE", "16 min. ago"},
+      {"an_ES", "16 min. ago"},       {"csb_PL", "16 min. ago"},       {"xx_YY", "16 min. ago"},
+      {"en_US_POSIX", "16 min. ago"}, {"fr_FR", "il y a 16\u00a0min"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(relativeDateTimePhrase(now - 16 * 60, now, c.locale), c.expected) << c.locale;
+  }
+  EXPECT_EQ(relativeDateTimePhrase(now + 3 * 86400, now, "eo"), "in 3 days");
+}
+
 }  // namespace
 }  // namespace vantorel

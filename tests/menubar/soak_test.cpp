@@ -60,7 +60,7 @@ TEST(Soak, FiveThousandRunsKeepThreadsFilesTokenAndLastSync) {
       ui.choose("Sync Now");
     }
     ui.runAll();
-    ASSERT_FALSE(delegate.syncing) << "run " << i;
+    ASSERT_FALSE(delegate.syncing()) << "run " << i;
     ASSERT_TRUE(ui.item("Sync Now").enabled);
     const auto config = readConfig(settings.configFile);
     ASSERT_TRUE(config) << "run " << i;
@@ -68,9 +68,9 @@ TEST(Soak, FiveThousandRunsKeepThreadsFilesTokenAndLastSync) {
     ASSERT_TRUE(config->contains("lastSync")) << "run " << i;
     if (fail) {
       ++failures;
-      ASSERT_EQ(delegate.lastError, "Server returned HTTP 503. busy") << "run " << i;
+      ASSERT_EQ(delegate.lastError(), "Server returned HTTP 503. busy") << "run " << i;
     } else {
-      ASSERT_FALSE(delegate.lastError) << "run " << i;
+      ASSERT_FALSE(delegate.lastError()) << "run " << i;
     }
     if (i == 100) {  // after warm-up: the server's and libraries' own threads exist by now
       threads = entriesIn("/proc/self/task");

@@ -64,6 +64,7 @@ TEST_F(TokenDialog, ShowsAnEmptyMaskedFieldWithSaveAndCancel) {
   EXPECT_EQ(dialog.field->placeholder, "vth_\u2026");
   EXPECT_EQ(dialog.field->width, 360);
   EXPECT_EQ(dialog.field->height, 24);
+  EXPECT_EQ(dialog.field->maxLength, 4096u);
   // The stored token appears nowhere in what the dialog is given to show.
   EXPECT_EQ(dialog.informativeText.find("vth_stored"), std::string::npos);
   EXPECT_EQ(readConfig(configFile())->at("token"), "vth_stored_secret");
@@ -137,12 +138,13 @@ TEST_F(TokenDialog, KeepsWhatIsStoredAsTextAndReplacesTheRest) {
   }
 }
 
-TEST_F(TokenDialog, NothingChangesForCancelEmptyOrControlCharacters) {
+TEST_F(TokenDialog, NothingChangesForCancelEmptyControlCharactersOrOverlongText) {
   const struct {
     const char* name;
     int button;
     std::string text;
     bool refusedAlert;
+    const char* because = "control characters";
   } cases[] = {
       {"cancel", 1, "vth_abc", false},
       {"closed otherwise", -1, "vth_abc", false},
@@ -153,6 +155,8 @@ TEST_F(TokenDialog, NothingChangesForCancelEmptyOrControlCharacters) {
        " vth_a\x07"
        "b ",
        true},
+      // As a 40,000-character paste that a field of Qt's default maximum would have cut.
+      {"one over the maximum", 0, "vth_a" + std::string(4092, 'x'), true, "longer than 4096"},
   };
   writeConfig({{"token", "vth_kept"}}, configFile());
   const std::string before = test::readFile(configFile());
@@ -164,10 +168,13 @@ TEST_F(TokenDialog, NothingChangesForCancelEmptyOrControlCharacters) {
     ASSERT_EQ(ui_.alerts.size(), c.refusedAlert ? 2u : 1u) << c.name;
     if (c.refusedAlert) {
       EXPECT_EQ(ui_.alerts[1].message, "Could not save the token") << c.name;
-      EXPECT_NE(ui_.alerts[1].informativeText.find("control characters"), std::string::npos);
+      EXPECT_NE(ui_.alerts[1].informativeText.find(c.because), std::string::npos) << c.name;
       EXPECT_EQ(ui_.alerts[1].informativeText.find("vth_a"), std::string::npos);
     }
   }
+  const std::string longest = "vth_a" + std::string(4091, 'x');
+  answer(0, longest);
+  EXPECT_EQ(readConfig(configFile())->at("token"), longest) << "the maximum itself is stored";
 }
 
 TEST_F(TokenDialog, AFailedWriteIsShownAndNoSyncStarts) {
@@ -228,7 +235,7 @@ TEST(TokenDialogDuringARun, TheRunInFlightDoesNotBringTheOldTokenBack) {
   EXPECT_TRUE(config->contains("lastSync"));
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].authorization, "Bearer vth_old");
-  EXPECT_FALSE(delegate.syncing);
+  EXPECT_FALSE(delegate.syncing());
 
   delegate.syncNowAction();
   ui.runAll();

@@ -89,13 +89,14 @@ TEST(LocalStore, DatabasePathComesVerbatimFromTheEnvironment) {
   EXPECT_EQ(StoreOptions::current("/default/kordo.sqlite").dbPath, "/default/kordo.sqlite");
 }
 
-TEST(LocalStore, PayloadHasExactlyFourKeysForEmptyAndForeignDatabases) {
+// A file that is not a database fails the run instead (tests/faults/database_faults_test.cpp).
+TEST(LocalStore, PayloadHasExactlyFourKeysForEmptyAndUnrelatedDatabases) {
   TempDir dir;
   SqliteFixture empty(dir / "empty.sqlite");
-  test::writeFile(dir / "not-a-db.sqlite", "this is not SQLite at all, just some text\n");
+  test::writeFile(dir / "zero-bytes.sqlite", "");
   SqliteFixture noTables(dir / "bare.sqlite", false);
   noTables.exec("CREATE TABLE unrelated(x);");
-  for (const char* name : {"empty.sqlite", "not-a-db.sqlite", "bare.sqlite"}) {
+  for (const char* name : {"empty.sqlite", "zero-bytes.sqlite", "bare.sqlite"}) {
     const LocalStore store(fixedStore((dir / name).string()));
     const nlohmann::json document = store.payload();
     EXPECT_EQ(document, nlohmann::json({{"daily", nlohmann::json::array()},

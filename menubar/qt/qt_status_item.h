@@ -1,0 +1,64 @@
+// The tray icon with its menu and tool tip, and where its menu opens.
+#pragma once
+
+#include <QIcon>
+#include <QRect>
+#include <QSystemTrayIcon>
+#include <string>
+
+#include "menubar/qt/accessory.h"
+#include "menubar/qt/qt_menu.h"
+#include "menubar/ui_layer.h"
+
+namespace vantorel {
+
+// The tray icon with its menu. Where the app draws the menu (an XEmbed tray), a plain click
+// and the context click both open it beside the icon. Where a panel draws it (a
+// StatusNotifier host, with the menu exported over D-Bus) it has no key equivalents, since
+// the panel never passes keys on; a plain click then opens the app's own copy at the pointer.
+// Where the system draws it (the macOS menu bar) every click opens it by itself.
+class QtStatusItem : public StatusItem {
+ public:
+  QtStatusItem();
+  void setImage(const std::string& accessibilityDescription) override;
+  void setAlertMark(bool shown) override;
+  void setToolTip(const std::string& text) override;
+  Menu& menu() override { return menu_; }
+  void attachMenu() override;
+  bool openMenu() override;
+  QSystemTrayIcon& trayIcon() { return tray_; }
+  QtMenu& qtMenu() { return menu_; }
+  // Known once the menu is attached.
+  bool panelDrawsMenu() const { return panelDrawsMenu_; }
+
+ private:
+  void applyToolTip();
+  void popUpMenu();
+
+  QtMenu menu_;  // declared first: outlives the icon that shows it
+  bool menuAttached_ = false;
+  QSystemTrayIcon tray_;
+  std::string toolTip_;
+  bool alertMark_ = false;
+  bool panelDrawsMenu_ = false;
+};
+
+// The tray icon's image: raster sizes from 16 to 64 pixels, each with an @2x file that Qt
+// loads on high-density screens. `alert` adds a small alert mark (the same waveform). A
+// `mask` image is a template image (QIcon::isMask): it follows the menu bar's appearance
+// where the system has template images; other panels get a light glyph on a dark plate
+// with a light rim, legible on light and dark panels alike.
+QIcon trayIconImage(bool alert = false, bool mask = usesTemplateTrayIcon());
+
+// Where a menu of `menu` size opens beside a tray icon at `icon` on a screen of `screen`
+// geometry: away from the screen edge that the icon's panel is on, aligned with the icon,
+// and kept on the screen.
+QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen);
+
+// Where Qt knows no icon geometry (the panel draws the icon), the area to open a menu beside,
+// for a click at `pointer`: the strip that a panel reserves at the screen's edge there (the
+// difference between the screen and its `available` work area), or else an icon-sized
+// square around the pointer.
+QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& available);
+
+}  // namespace vantorel

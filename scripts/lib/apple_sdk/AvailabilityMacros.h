@@ -1,0 +1,10 @@
+// Stand-in: the SDK's version macros, for a macOS 14 SDK.
+#pragma once
+#define MAC_OS_X_VERSION_10_15 101500
+#define MAC_OS_VERSION_12_0 120000
+#define MAC_OS_VERSION_13_0 130000
+#define MAC_OS_VERSION_14_0 140000
+#ifndef MAC_OS_X_VERSION_MIN_REQUIRED
+#define MAC_OS_X_VERSION_MIN_REQUIRED 120000
+#endif
+#define MAC_OS_X_VERSION_MAX_ALLOWED 140000
