@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     case Mode::kStatus:
       return vantorel::runStatus(
           {settings.configFile, defaults.defaultApiUrl,
-           vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
+           vantorel::StoreOptions::current(defaults.defaultDbPath),
            vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
            vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
           console);

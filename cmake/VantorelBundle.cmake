@@ -1,9 +1,12 @@
-# macOS: the helper as "Vantorel Helper.app" - Info.plist, icon, LaunchAgent, deployed Qt.
+# macOS: the helper as "Vantorel Helper.app" - Info.plist, icon, LaunchAgents, login item,
+# deployed Qt.
 # Included by cmake/VantorelPackaging.cmake on Apple only.
 
 set(VANTOREL_BUNDLE_NAME "Vantorel Helper")
 set(VANTOREL_BUNDLE_EXECUTABLE "Vantorel Helper")
 set(VANTOREL_SYNC_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.sync")
+set(VANTOREL_LOGIN_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.login")
+set(VANTOREL_LOGIN_ITEM_TOOL vantorel-login-item)
 # Read by CMake's Info.plist generation, which sees this directory's variables.
 set(VANTOREL_APP_DATA_USAGE "Vantorel Helper reads the recorder app's health database, read \
 only, to upload your daily, sleep and workout summaries to Vantorel.")
@@ -40,8 +43,15 @@ configure_file(packaging/macos/install-sync-agent.in ${_vantorel_bundle_out}/ins
   @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
 
+# The login item's installer and its LaunchAgent for macOS 12 and older, in Contents/Resources.
+configure_file(packaging/macos/login-agent.plist.in ${_vantorel_bundle_out}/login-agent.plist @ONLY)
+configure_file(packaging/macos/install-login-item.in ${_vantorel_bundle_out}/install-login-item
+  @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+
 set(_vantorel_resources ${_vantorel_icns} ${_vantorel_bundle_out}/sync-agent.plist
-    ${_vantorel_bundle_out}/install-sync-agent)
+    ${_vantorel_bundle_out}/install-sync-agent ${_vantorel_bundle_out}/login-agent.plist
+    ${_vantorel_bundle_out}/install-login-item)
 target_sources(vantorel-helper PRIVATE ${_vantorel_resources})
 set_source_files_properties(${_vantorel_resources} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 
@@ -56,14 +66,25 @@ set_target_properties(vantorel-helper PROPERTIES
   MACOSX_BUNDLE_ICON_FILE vantorel-helper.icns
   MACOSX_BUNDLE_COPYRIGHT "Copyright © 2026 Vantorel")
 
-# Qt's frameworks and plugins, and every other non-system library that the tray module in
-# Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by
-# macdeployqt, through a script of our own that quotes the bundle's name
-# (cmake/VantorelDeploy.cmake). cmake/VantorelPackaging.cmake installs it after the bundle.
 if(VANTOREL_TRAY)
+  # The login item on macOS 13 and later: a small tool in Contents/MacOS, so that the main
+  # bundle it registers with SMAppService is the app.
+  add_executable(${VANTOREL_LOGIN_ITEM_TOOL} app/login_item_mac.mm)
+  target_link_libraries(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE "-framework Foundation"
+                        "-framework ServiceManagement")
+  set_target_properties(${VANTOREL_LOGIN_ITEM_TOOL} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "$<TARGET_BUNDLE_CONTENT_DIR:vantorel-helper>/MacOS")
+  vantorel_target_settings(${VANTOREL_LOGIN_ITEM_TOOL})
+  install(TARGETS ${VANTOREL_LOGIN_ITEM_TOOL}
+    RUNTIME DESTINATION "${VANTOREL_BUNDLE_NAME}.app/Contents/MacOS" COMPONENT helper)
+
+  # Qt's frameworks and plugins, and every other non-system library that the tray module in
+  # Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by
+  # macdeployqt, through a script of our own that quotes the bundle's name
+  # (cmake/VantorelDeploy.cmake). cmake/VantorelPackaging.cmake installs it after the bundle.
   include(cmake/VantorelDeploy.cmake)
   vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app"
-    "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>")
+    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>")
   qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
     CONTENT "${_vantorel_deploy_content}")
 endif()

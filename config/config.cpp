@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +16,9 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "base/file_descriptor.h"
+#include "base/file_lock.h"
 #include "base/json.h"
 #include "config/config_test_hook.h"
 #include "config/file_sync.h"
@@ -182,37 +181,29 @@ class TurnHeld {
 };
 
 // The writers' lock: this process's turn, then an exclusive flock on the lock file, held
-// for the object's lifetime. The kernel drops the flock when the process ends, however it
-// ends, so a killed writer never leaves it taken.
+// for the object's lifetime.
 class WriterLock {
  public:
   WriterLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait)
       : deadline_(std::chrono::steady_clock::now() + wait),
         turn_(lockFile, wait, deadline_),
-        // O_NOFOLLOW: a link planted in the lock file's place is refused, never followed.
-        fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-    if (fd_.get() < 0) fail("Could not open", lockFile);
-    bool waited = false;
-    // flock cannot wait with a time limit; trying again every few milliseconds can.
-    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      // Some network file systems have no flock. Refusing every write there would lose
-      // tokens for good; the writers of this process still take turns.
-      if (locksUnsupported(errno)) return;
-      if (errno != EWOULDBLOCK) fail("Could not lock", lockFile);
-      if (!waited) reachStage(ConfigWriteStage::kLockBusy);
-      waited = true;
-      const auto left = deadline_ - std::chrono::steady_clock::now();
-      if (left <= std::chrono::steady_clock::duration::zero()) lockNotHad(lockFile, wait);
-      std::this_thread::sleep_for(
-          std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(5)));
+        lock_(lockFile) {
+    auto outcome = lock_.lockExclusive(std::chrono::milliseconds(0));
+    if (outcome == FileLock::Outcome::kBusy) {
+      reachStage(ConfigWriteStage::kLockBusy);
+      outcome = lock_.lockExclusive(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 deadline_ - std::chrono::steady_clock::now()),
+                                             std::chrono::milliseconds(0)));
     }
+    // kUnsupported goes ahead: some network file systems have no flock, and refusing every
+    // write there would lose tokens for good; the writers of this process still take turns.
+    if (outcome == FileLock::Outcome::kBusy) lockNotHad(lockFile, wait);
   }
 
  private:
   std::chrono::steady_clock::time_point deadline_;
   TurnHeld turn_;
-  FileDescriptor fd_;  // closed, and so unlocked, before the turn ends: members go in reverse
+  FileLock lock_;  // closed, and so unlocked, before the turn ends: members go in reverse
 };
 
 bool isTemporaryName(std::string_view name, std::string_view prefix) {

@@ -117,12 +117,19 @@ void AppDelegate::quitApp() { ui_.terminate(); }
 
 void AppDelegate::showRunningInstance() {
   if (ui_.modalOpen()) return ui_.raiseModal();
-  if (statusItem_ && statusItem_->openMenu()) return;
+  const bool shown = !statusItem_ || statusItem_->iconShown();
+  if (shown && statusItem_ && statusItem_->openMenu()) return;
   showModal({menu_text::kAlreadyRunning,
-             std::string("Its icon is in ") + iconPlace() + ": click it for the menu.",
+             shown ? std::string("Its icon is in ") + iconPlace() + ": click it for the menu."
+                   : menu_text::kIconGone,
              AlertStyle::kInformational,
              {},
              {}});
+}
+
+std::string AppDelegate::iconWhereabouts() const {
+  if (statusItem_ && !statusItem_->iconShown()) return menu_text::kIconGone;
+  return std::string("Its icon is in ") + iconPlace() + ".";
 }
 
 // The sync runs: the overlap guard, the background run and its two completions.

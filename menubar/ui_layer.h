@@ -66,6 +66,9 @@ class StatusItem {
   // Opens the menu next to the item where this app draws it and returns true; returns false,
   // and does nothing, where the panel or the system draws the menu.
   virtual bool openMenu() = 0;
+  // False when the icon is known not to be shown now: the panel that showed it has gone and
+  // the item waits for a new one. True otherwise.
+  virtual bool iconShown() = 0;
 };
 
 enum class AlertStyle { kWarning, kInformational };

@@ -1,17 +1,306 @@
-// post(): a transfer on a thread of its own, and the bounded wait for its record.
+// post(): one libcurl transfer driven through a multi handle on the caller's thread, so
+// that the no-progress bound and the wait limit are checked many times a second.
 #include "sync/http_client.h"
 
-#include "sync/http_transfer.h"
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/text.h"
+#include "sync/socket_counters.h"
+#include "sync/system_proxy.h"
 
 namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The longest sleep between two checks of the idle bound and the wait limit.
+constexpr std::chrono::milliseconds kLongestTurn = 100ms;
+
+struct EasyDeleter {
+  void operator()(CURL* curl) const noexcept { curl_easy_cleanup(curl); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+
+// The easy handle's membership in the multi handle; it must end before either is cleaned up.
+class Attachment {
+ public:
+  Attachment(CURLM* multi, CURL* easy) : multi_(multi), easy_(easy) {}
+  ~Attachment() { curl_multi_remove_handle(multi_, easy_); }
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+ private:
+  CURLM* multi_;
+  CURL* easy_;
+};
+
+// The transfer's own state, handed to libcurl's callbacks. It outlives both
+// handles, since the multi handle closes its connections when it is cleaned up.
+struct TransferState {
+  std::string body;
+  bool truncated = false;
+  std::size_t maxBody = 0;
+  // The transfer's open sockets; a fixed table, since the callbacks must not throw. Two
+  // are open at once while IPv6 and IPv4 race.
+  std::array<curl_socket_t, 4> sockets{CURL_SOCKET_BAD, CURL_SOCKET_BAD, CURL_SOCKET_BAD,
+                                       CURL_SOCKET_BAD};
+};
+
+// libcurl hands over each socket it opens and closes, so the idle check can read it.
+int onSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
+  auto& sockets = static_cast<TransferState*>(user)->sockets;
+  const auto free = std::find(sockets.begin(), sockets.end(), CURL_SOCKET_BAD);
+  if (free != sockets.end()) *free = fd;
+  return CURL_SOCKOPT_OK;
+}
+
+int onSocketClosing(void* user, curl_socket_t fd) {
+  auto& sockets = static_cast<TransferState*>(user)->sockets;
+  std::replace(sockets.begin(), sockets.end(), fd, CURL_SOCKET_BAD);
+  return ::close(fd);
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* state = static_cast<TransferState*>(user);
+  const size_t n = size * count;
+  const size_t room = state->maxBody - state->body.size();
+  if (n > room) {
+    // Keep what fits and end the transfer: a chunked body is not stopped by
+    // CURLOPT_MAXFILESIZE, and nothing past the cap is ever used.
+    state->body.append(data, room);
+    state->truncated = true;
+    return 0;
+  }
+  state->body.append(data, n);
+  return n;
+}
+
+// Everything that moved so far; any change is progress. libcurl counts body bytes and
+// whole header lines; the socket's counters also see a head or a TLS record that arrives
+// slowly, which is progress too.
+struct Progress {
+  std::optional<std::uint64_t> socketBytes;
+  curl_off_t down = 0;
+  curl_off_t up = 0;
+  long headerBytes = 0;
+  bool operator==(const Progress&) const = default;
+};
+
+Progress progressOf(CURL* curl, const TransferState& state) {
+  Progress progress;
+  for (curl_socket_t fd : state.sockets) {
+    if (fd == CURL_SOCKET_BAD) continue;
+    if (auto bytes = socketProgressBytes(fd)) {
+      progress.socketBytes = progress.socketBytes.value_or(0) + *bytes;
+    }
+  }
+  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &progress.down);
+  curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &progress.up);
+  curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &progress.headerBytes);
+  return progress;
+}
+
+// Keeps the first setting that libcurl refused: a transfer without its protections must
+// not start.
+class SettingCheck {
+ public:
+  void operator()(CURLcode code, const char* name) {
+    if (code == CURLE_OK || refusal_) return;
+    refusal_ = std::string("The HTTP client (libcurl ") +
+               curl_version_info(CURLVERSION_NOW)->version + ") refused the setting " + name +
+               ": " + curl_easy_strerror(code);
+  }
+  const std::optional<std::string>& refusal() const { return refusal_; }
+
+ private:
+  std::optional<std::string> refusal_;
+};
+
+// Only http and https, for the request and for redirects (which are not followed anyway).
+// The text form needs libcurl 7.85; an older library, even one behind newer headers,
+// answers CURLE_UNKNOWN_OPTION and gets the bit mask.
+void limitProtocols(CURL* c, SettingCheck& check) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+  const CURLcode request = curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  const CURLcode redirect = curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (request != CURLE_UNKNOWN_OPTION && redirect != CURLE_UNKNOWN_OPTION) {
+    check(request, "CURLOPT_PROTOCOLS_STR");
+    check(redirect, "CURLOPT_REDIR_PROTOCOLS_STR");
+    return;
+  }
+#endif
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const long mask = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+  check(curl_easy_setopt(c, CURLOPT_PROTOCOLS, mask), "CURLOPT_PROTOCOLS");
+  check(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS, mask), "CURLOPT_REDIR_PROTOCOLS");
+#pragma GCC diagnostic pop
+}
+
+// Loopback never goes through a proxy; otherwise the system's settings, where it has any
+// of its own, take the place of the environment.
+void chooseProxy(CURL* c, const HttpRequest& request, SettingCheck& check) {
+  if (request.bypassProxy) {
+    check(curl_easy_setopt(c, CURLOPT_NOPROXY, "*"), "CURLOPT_NOPROXY");
+    return;
+  }
+  const std::optional<std::string> proxy = systemProxyFor(request.url);
+  if (!proxy) return;
+  check(curl_easy_setopt(c, CURLOPT_PROXY, proxy->c_str()), "CURLOPT_PROXY");
+  check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "CURLOPT_NOPROXY");
+}
+
+void configure(CURL* c, const HttpRequest& request, const HttpOptions& options, curl_slist* headers,
+               TransferState& state, char* errorBuffer, SettingCheck& check) {
+  check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer), "CURLOPT_ERRORBUFFER");
+  check(curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()), "CURLOPT_URL");
+  limitProtocols(c, check);
+  check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L), "CURLOPT_FOLLOWLOCATION");
+  check(curl_easy_setopt(c, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L),
+        "CURLOPT_DISALLOW_USERNAME_IN_URL");
+  check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "CURLOPT_NOSIGNAL");
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A lookup that the name server never answers keeps libcurl's resolver thread in
+  // getaddrinfo: the handle's cleanup leaves that thread to end on its own instead of joining
+  // it, so the run ends within its bounds. An older library joins it.
+  if (const CURLcode quick = curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
+      quick != CURLE_UNKNOWN_OPTION) {
+    check(quick, "CURLOPT_QUICK_EXIT");
+  }
+#endif
+  check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.idleTimeout.count())),
+        "CURLOPT_CONNECTTIMEOUT");
+  chooseProxy(c, request, check);
+  if (!options.caFile.empty()) {
+    check(curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str()), "CURLOPT_CAINFO");
+  }
+  check(curl_easy_setopt(c, CURLOPT_POST, 1L), "CURLOPT_POST");
+  check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data()), "CURLOPT_POSTFIELDS");
+  check(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size())),
+        "CURLOPT_POSTFIELDSIZE_LARGE");
+  check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers), "CURLOPT_HTTPHEADER");
+  check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody), "CURLOPT_WRITEFUNCTION");
+  check(curl_easy_setopt(c, CURLOPT_WRITEDATA, &state), "CURLOPT_WRITEDATA");
+  check(curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, onSocketOpened), "CURLOPT_SOCKOPTFUNCTION");
+  check(curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &state), "CURLOPT_SOCKOPTDATA");
+  check(curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, onSocketClosing),
+        "CURLOPT_CLOSESOCKETFUNCTION");
+  check(curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &state), "CURLOPT_CLOSESOCKETDATA");
+}
+
+// How the transfer ended.
+struct Ending {
+  static Ending result(CURLcode code) { return {code, false, std::nullopt}; }
+  static Ending outOfTime() { return {CURLE_OPERATION_TIMEDOUT, true, std::nullopt}; }
+  static Ending failure(const char* text) { return {CURLE_FAILED_INIT, false, text}; }
+
+  CURLcode code = CURLE_OK;
+  bool timedOut = false;                  // no progress for the idle time-out, or the wait ran out
+  std::optional<std::string> multiError;  // the multi interface itself failed
+};
+
+// Runs the transfer to its end, or until nothing moved for the idle time-out, or until
+// `end`. Between two turns it sleeps until a socket is ready, the next bound is due, or
+// kLongestTurn has passed, whichever comes first.
+Ending drive(CURLM* multi, CURL* curl, const TransferState& state, const HttpOptions& options,
+             Clock::time_point end) {
+  Progress last = progressOf(curl, state);
+  Clock::time_point lastProgress = Clock::now();
+  while (true) {
+    int running = 0;
+    if (const CURLMcode m = curl_multi_perform(multi, &running); m != CURLM_OK) {
+      return Ending::failure(curl_multi_strerror(m));
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) return Ending::result(message->data.result);
+      }
+      return Ending::failure("The transfer ended without a result.");
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= end) return Ending::outOfTime();
+    if (const Progress current = progressOf(curl, state); current != last) {
+      last = current;
+      lastProgress = now;
+    } else if (now - lastProgress >= options.idleTimeout) {
+      return Ending::outOfTime();
+    }
+    const auto untilDue = std::chrono::ceil<std::chrono::milliseconds>(
+        std::min(lastProgress + options.idleTimeout, end) - now);
+    const auto wait = std::clamp<std::chrono::milliseconds>(untilDue, 1ms, kLongestTurn);
+    if (const CURLMcode m =
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        m != CURLM_OK) {
+      return Ending::failure(curl_multi_strerror(m));
+    }
+  }
+}
+
+}  // namespace
 
 HttpAnswer post(const HttpRequest& request, const HttpOptions& options) {
-  auto record = std::make_shared<CompletionRecord>();
-  HttpTransfer transfer(request, options, record);
-  record->done.waitUntil(std::chrono::steady_clock::now() + options.waitLimit);
-  // The transfer is stopped when it goes, if it is still running; what it wrote by now is
-  // the answer.
-  return record->snapshot();
+  const Clock::time_point end = Clock::now() + options.waitLimit;
+  // Declared before the handles, which use them until they are cleaned up.
+  TransferState state;
+  state.maxBody = options.maxBody;
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  curl_slist* list = nullptr;
+  for (const auto& header : request.headers) {
+    if (curl_slist* grown = curl_slist_append(list, header.c_str())) list = grown;
+  }
+  const std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+  const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+
+  SettingCheck check;
+  Ending ending = Ending::result(CURLE_FAILED_INIT);
+  long status = 0;
+  if (multi && curl) {
+    configure(curl.get(), request, options, headers.get(), state, errorBuffer, check);
+    if (!check.refusal()) {
+      if (const CURLMcode m = curl_multi_add_handle(multi.get(), curl.get()); m != CURLM_OK) {
+        ending.multiError = curl_multi_strerror(m);
+      } else {
+        const Attachment attached(multi.get(), curl.get());
+        ending = drive(multi.get(), curl.get(), state, options, end);
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+      }
+    }
+  }
+
+  HttpAnswer answer;
+  const bool cappedBody = ending.code == CURLE_WRITE_ERROR && state.truncated;
+  if (check.refusal()) {
+    answer.transportError = *check.refusal();
+  } else if (ending.code == CURLE_OK || cappedBody) {
+    answer.status = status;
+    if (!state.body.empty() || ending.code == CURLE_OK) answer.body = std::move(state.body);
+    answer.bodyTruncated = state.truncated;
+  } else if (ending.timedOut || ending.code == CURLE_OPERATION_TIMEDOUT) {
+    // Ours or libcurl's (its connect time-out also bounds a lookup): one text for both.
+    answer.transportError = std::string(kTimedOutError);
+  } else {
+    std::string text = ending.multiError ? *ending.multiError
+                       : errorBuffer[0]  ? std::string(errorBuffer)
+                                         : curl_easy_strerror(ending.code);
+    answer.transportError = replaceControlCharacters(repairUtf8(text));
+  }
+  return answer;
 }
 
 }  // namespace vantorel

@@ -11,7 +11,8 @@
 namespace vantorel {
 
 // The transport error that the client writes itself when nothing moved for the idle
-// time-out. Every other transport error is libcurl's description, which can quote what a
+// time-out, when the wait limit ran out, or when libcurl's own time-out ended a lookup or a
+// connect. Every other transport error is libcurl's description, which can quote what a
 // server or proxy sent.
 inline constexpr std::string_view kTimedOutError = "The request timed out.";
 
@@ -27,7 +28,7 @@ struct HttpOptions {
   // No byte moving either way for this long ends the request with "The request timed
   // out."; the bound holds to within a few milliseconds. Also the connect time-out.
   std::chrono::seconds idleTimeout{15};
-  std::chrono::milliseconds waitLimit{20000};  // how long a run waits for the completion
+  std::chrono::milliseconds waitLimit{20000};  // the whole transfer's bound, lookup included
   std::size_t maxBody = 1 << 20;               // bytes of the answer that are kept
 };
 
@@ -39,10 +40,10 @@ struct HttpAnswer {
   std::optional<std::string> transportError;
 };
 
-// Posts `request` and waits for the answer for HttpOptions::waitLimit at most; a transfer
-// still running then is stopped and its answer is what it had so far (status 0, no body,
-// no error when nothing came). Never throws for network failures: they become
-// `transportError`. Safe to call from any thread except libcurl's own.
+// Posts `request` on the calling thread and returns within HttpOptions::waitLimit (and a
+// few milliseconds): a transfer still running then is stopped with "The request timed
+// out.". A lookup still under way is left to libcurl's resolver thread, which ends on its
+// own. Never throws for network failures: they become `transportError`.
 HttpAnswer post(const HttpRequest& request, const HttpOptions& options);
 
 }  // namespace vantorel

@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::size_t kMessageCharacters = 160;
 
+const char* const kAnswerTooLarge =
+    "The server's answer was larger than 1 MiB, so its counts were not read. The upload may "
+    "have been stored all the same; syncing again is safe.";
+
 // A body cut at the size cap may end inside a UTF-8 sequence; drop that partial tail.
 std::string bodyText(const std::optional<std::string>& body, bool truncated) {
   if (!body) return {};
@@ -94,6 +98,9 @@ SyncResult acceptedCounts(HttpAnswer answer, std::string_view token) {
     if (answer.body) answer.body = withoutToken(*answer.body, token);
     throw SyncError(statusMessage(answer.status, answer.body, answer.bodyTruncated));
   }
+  // Counts cut off with the rest of the answer are unknown, not zero; and a success of
+  // zero would be recorded in lastSync.
+  if (answer.bodyTruncated) throw SyncError(kAnswerTooLarge);
   return countsFromAnswer(answer.body, answer.bodyTruncated);
 }
 

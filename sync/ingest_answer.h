@@ -30,7 +30,8 @@ std::string statusMessage(std::int64_t status, const std::optional<std::string>&
 bool refusesToken(std::string_view description);
 
 // The counts of a 2xx answer. Any other answer throws SyncError: the transport error, or
-// statusMessage for the status. Every copy of `token` that a peer may have echoed into
+// statusMessage for the status; so does a 2xx answer cut at HttpOptions::maxBody, whose
+// counts were not read. Every copy of `token` that a peer may have echoed into
 // the text is replaced first.
 SyncResult acceptedCounts(HttpAnswer answer, std::string_view token);
 

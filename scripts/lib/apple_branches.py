@@ -25,6 +25,10 @@ STAND_INS = os.path.join(ROOT, "scripts", "lib", "apple_sdk")
 MAC_FILE = re.compile(r"(_mac|_macos)\.[^/]+$|\.mm$")
 # Portable files with Apple branches -> the file whose compile command they borrow.
 EXTRA = {"tests/support/descriptors_posix.cpp": "tests/support/descriptors_linux.cpp"}
+# macOS-only programs, with no Linux sibling to borrow flags from, and their flags.
+STANDALONE_FILES = {"app/login_item_mac.mm"}
+STANDALONE = {"directory": ROOT, "file": "",
+              "arguments": ["c++", "-std=c++20", "-Wall", "-Wextra", "-Wpedantic", "-I" + ROOT]}
 FORCED = ["-U__linux__", "-U__linux", "-U__gnu_linux__", "-Ulinux", "-D__APPLE__",
           "-D__MACH__", "-Werror", "-fsyntax-only"]
 
@@ -75,12 +79,15 @@ def main(build_dir):
     targets.update(EXTRA)
     failed = False
     for path, borrowed in sorted(targets.items()):
-        if borrowed not in by_file:
+        if borrowed is None and path in STANDALONE_FILES:
+            entry = STANDALONE
+        elif borrowed in by_file:
+            entry = by_file[borrowed]
+        else:
             print(f"{path}: no Linux sibling with a compile command in {build_dir}",
                   file=sys.stderr)
             failed = True
             continue
-        entry = by_file[borrowed]
         result = subprocess.run(clang_command(entry, path), cwd=entry["directory"],
                                 capture_output=True, text=True)
         if result.returncode != 0:

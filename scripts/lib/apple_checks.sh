@@ -4,6 +4,7 @@
 #   - the body of the Qt deployment script (cmake/VantorelDeploy.cmake), run against a
 #     stand-in of qt_deploy_runtime_dependencies;
 #   - the README's faked-Darwin configure with no pkg-config;
+#   - scripts/check-mac-bundle against a stand-in otool;
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
 #     generator, and which tests a non-Linux build leaves out;
@@ -54,9 +55,8 @@ apple_version_rules() {
 CASES
 }
 
-# apple_deploy_script: the body of our Qt deployment script hands the bundle's name and the
-# tray module's path to qt_deploy_runtime_dependencies as one argument each, whatever they
-# hold. A stand-in of that
+# apple_deploy_script: the body of our Qt deployment script hands the bundle's name to
+# qt_deploy_runtime_dependencies as one argument, whatever it holds. A stand-in of that
 # function (the same option names as Qt's) records what it was given.
 apple_deploy_script() {
   local script=$APPLE_DIR/deploy_check.cmake name
@@ -65,26 +65,30 @@ apple_deploy_script() {
 include(${SOURCE}/cmake/VantorelDeploy.cmake)
 function(qt_deploy_runtime_dependencies)
   cmake_parse_arguments(PARSE_ARGV 0 arg "GENERATE_QT_CONF;VERBOSE;NO_OVERWRITE"
-    "EXECUTABLE;BIN_DIR;LIB_DIR;PLUGINS_DIR"
-    "ADDITIONAL_EXECUTABLES;ADDITIONAL_MODULES;DEPLOY_TOOL_OPTIONS")
-  # One list element, its own ";" escaped: the module's path came as one argument.
-  string(REPLACE ";" "\\;" module "${NAME}/Contents/PlugIns/tray.so")
-  if(arg_UNPARSED_ARGUMENTS OR NOT arg_EXECUTABLE STREQUAL NAME OR
-     NOT arg_ADDITIONAL_MODULES STREQUAL module)
-    message(FATAL_ERROR "EXECUTABLE '${arg_EXECUTABLE}', ADDITIONAL_MODULES "
-      "'${arg_ADDITIONAL_MODULES}', unparsed '${arg_UNPARSED_ARGUMENTS}'")
+    "EXECUTABLE;BIN_DIR;LIB_DIR;PLUGINS_DIR" "ADDITIONAL_MODULES;DEPLOY_TOOL_OPTIONS")
+  if(arg_UNPARSED_ARGUMENTS OR NOT "${arg_EXECUTABLE}" STREQUAL "${NAME}" OR
+     NOT "${arg_ADDITIONAL_MODULES}" STREQUAL "${MODULE}")
+    message(FATAL_ERROR "EXECUTABLE '${arg_EXECUTABLE}', modules '${arg_ADDITIONAL_MODULES}', "
+      "unparsed '${arg_UNPARSED_ARGUMENTS}'")
   endif()
 endfunction()
-vantorel_qt_deploy_content(content "${NAME}" "${NAME}/Contents/PlugIns/tray.so")
+if(MODULE)
+  vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}")
+else()
+  vantorel_qt_deploy_content(content "${NAME}")
+endif()
 file(WRITE ${OUT} "${content}")
 include(${OUT})
 CMAKE
-  while IFS= read -r name; do
-    cmake -DSOURCE="$PWD" -DNAME="$name" -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" ||
-      apple_fail "the deployment script does not pass \"$name\" as one argument"
+  local module
+  while IFS='|' read -r name module; do
+    cmake -DSOURCE="$PWD" -DNAME="$name" -DMODULE="$module" \
+      -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" ||
+      apple_fail "the deployment script does not pass \"$name\" and \"$module\" as they are"
   done <<'NAMES'
-Vantorel Helper.app
-Odd "name"; with ${x} and \ .app
+Vantorel Helper.app|
+Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so
+Odd "name"; with ${x} and \ .app|
 NAMES
 }
 
@@ -133,6 +137,91 @@ SH
 CASES
 }
 
+# apple_login_item APP: install-login-item from APP's Resources on macOS 13 and later (a
+# stand-in sw_vers says which) hands the login item to the SMAppService tool in
+# Contents/MacOS (a stand-in that records its argument); on macOS 12 it writes the
+# LaunchAgent, and --remove takes that away as well as unregistering.
+apple_login_item() {
+  local installer="$1/Contents/Resources/install-login-item" stubs=$PWD/$APPLE_DIR/login-stubs
+  local home=$PWD/$APPLE_DIR/login-home calls=$PWD/$APPLE_DIR/login-tool.calls
+  local agent=$home/Library/LaunchAgents/com.vantorel.helper.login.plist
+  rm -rf "$stubs" && mkdir -p "$stubs"
+  printf '#!/bin/sh\necho "$STUB_MACOS"\n' > "$stubs/sw_vers"
+  printf '#!/bin/sh\necho "$1" >> "%s"\n' "$calls" > "$1/Contents/MacOS/vantorel-login-item"
+  chmod +x "$stubs/sw_vers" "$1/Contents/MacOS/vantorel-login-item"
+  local macos arg tool has_agent
+  while IFS='|' read -r macos arg tool has_agent; do
+    rm -f "$calls"
+    [ "$arg" = --remove ] || rm -rf "$home"
+    HOME=$home PATH="$stubs:$PATH" STUB_MACOS=$macos "$installer" $arg >/dev/null ||
+      apple_fail "install-login-item $arg on macOS $macos failed"
+    [ "$(cat "$calls" 2>/dev/null)" = "$tool" ] ||
+      apple_fail "install-login-item $arg on macOS $macos: the tool got '$(cat "$calls" 2>/dev/null)'"
+    if [ -e "$agent" ]; then [ "$has_agent" = yes ]; else [ "$has_agent" = no ]; fi ||
+      apple_fail "install-login-item $arg on macOS $macos: agent there is not $has_agent"
+  done <<'CASES'
+13.0||register|no
+26.1||register|no
+12.7.4|||yes
+14.5|--remove|unregister|no
+12.7.4|||yes
+12.7.4|--remove||no
+CASES
+}
+
+# apple_bundle_libraries: scripts/check-mac-bundle over a bundle of stand-in Mach-O files
+# (their magic numbers only) and a stand-in otool that prints what Xcode's would for them:
+# it passes a bundle whose libraries are all inside it or the system's, and fails on one
+# from Homebrew, on an @rpath that none of the file's run paths finds in the bundle, and on
+# a copy that is missing.
+apple_bundle_libraries() {
+  local where=$PWD/$APPLE_DIR/libraries app stubs=$PWD/$APPLE_DIR/otool-stubs
+  app="$where/A B.app"
+  rm -rf "$where" "$stubs" && mkdir -p "$app/Contents/MacOS" "$stubs" \
+    "$app/Contents/Frameworks/QtCore.framework/Versions/A" "$app/Contents/PlugIns/platforms"
+  local file
+  for file in "MacOS/A B" Frameworks/QtCore.framework/Versions/A/QtCore \
+    Frameworks/libicuuc.74.dylib PlugIns/platforms/libqcocoa.dylib; do
+    printf '\317\372\355\376' > "$app/Contents/$file"
+  done
+  echo '<plist/>' > "$app/Contents/Info.plist"
+  # The stand-in: `otool -L|-l|-D FILE` prints $stubs/NAME.L, .l or .D (NAME: FILE's name).
+  cat > "$stubs/otool" <<'SH'
+#!/bin/sh
+echo "$2:"
+name=$(basename "$2")
+[ ! -f "$OTOOL_STUBS/$name.${1#-}" ] || cat "$OTOOL_STUBS/$name.${1#-}"
+SH
+  chmod +x "$stubs/otool"
+  local lib='(compatibility version 1.0.0, current version 1.0.0)'
+  printf '\t@executable_path/../Frameworks/libicuuc.74.dylib %s\n' "$lib" > "$stubs/libicuuc.74.dylib.L"
+  echo '@executable_path/../Frameworks/libicuuc.74.dylib' > "$stubs/libicuuc.74.dylib.D"
+  printf '\t/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit %s\n\t@rpath/QtCore.framework/Versions/A/QtCore %s\n' \
+    "$lib" "$lib" > "$stubs/libqcocoa.dylib.L"
+  printf '          cmd LC_RPATH\n      cmdsize 48\n         path @loader_path/../../Frameworks (offset 12)\n' \
+    > "$stubs/libqcocoa.dylib.l"
+  printf '          cmd LC_RPATH\n      cmdsize 48\n         path @executable_path/../Frameworks (offset 12)\n' \
+    > "$stubs/A B.l"
+  local main expected out got
+  while IFS='|' read -r main expected; do
+    printf '\t%s %s\n\t/usr/lib/libc++.1.dylib %s\n' "$main" "$lib" "$lib" > "$stubs/A B.L"
+    got=0
+    out=$(PATH="$stubs:$PATH" OTOOL_STUBS=$stubs scripts/check-mac-bundle "$app" 2>&1) || got=$?
+    if [ "$expected" = ok ]; then
+      [ "$got" = 0 ] || apple_fail "check-mac-bundle refused $main: $out"
+    else
+      [ "$got" = 1 ] && grep -qF "links $main" <<<"$out" ||
+        apple_fail "check-mac-bundle let $main through: $out"
+    fi
+  done <<'CASES'
+@rpath/QtCore.framework/Versions/A/QtCore|ok
+@executable_path/../Frameworks/libicuuc.74.dylib|ok
+/opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib|refused
+@rpath/QtDBus.framework/Versions/A/QtDBus|refused
+@loader_path/../Frameworks/libmissing.dylib|refused
+CASES
+}
+
 # apple_fake_configure DIR [CMAKE ARGS]: a faked-Darwin configure; its output in DIR.log.
 apple_fake_configure() {
   local dir=$1
@@ -148,6 +237,7 @@ run_apple_checks() {
   python3 scripts/lib/apple_branches.py "$1"
   apple_version_rules
   apple_deploy_script
+  apple_bundle_libraries
   # Debian's ICU (72) stands in for Homebrew's; the real minimum refuses it.
   if apple_fake_configure "$APPLE_DIR/refused"; then
     apple_fail "the faked-Darwin configure accepted ICU $(pkg-config --modversion icu-uc)"
@@ -174,19 +264,23 @@ run_apple_checks() {
   [ -f "$app/Contents/Info.plist" ] || apple_fail "no Info.plist in $app"
   # The bundle's resources are copies (cmake -E copy): build those, and only those.
   local resource
-  for resource in vantorel-helper.icns sync-agent.plist install-sync-agent; do
+  for resource in vantorel-helper.icns sync-agent.plist install-sync-agent login-agent.plist \
+    install-login-item; do
     grep -q "^build Vantorel\$ Helper.app/Contents/Resources/$resource:" "$dir/build.ninja" ||
       apple_fail "$resource is not copied into Contents/Resources"
   done
   ninja -C "$dir" "Vantorel Helper.app/Contents/Resources/sync-agent.plist" \
-    "Vantorel Helper.app/Contents/Resources/install-sync-agent" >/dev/null
+    "Vantorel Helper.app/Contents/Resources/install-sync-agent" \
+    "Vantorel Helper.app/Contents/Resources/login-agent.plist" \
+    "Vantorel Helper.app/Contents/Resources/install-login-item" >/dev/null
   # Everything installs inside the bundle at the top of the prefix: nothing under share/.
   if grep 'file(INSTALL' "$dir/cmake_install.cmake" | grep -v 'DESTINATION "${CMAKE_INSTALL_PREFIX}/."'; then
     apple_fail "an install rule outside the bundle"
   fi
   grep -q 'set(CPACK_GENERATOR "DragNDrop")' "$dir/CPackConfig.cmake" || apple_fail "CPack is not DragNDrop"
   # Tests that need Linux are left out, and the portable descriptor calls are taken.
-  for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test; do
+  for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test \
+      tray_read_only_test; do
     if grep -q "^build tests/$target:" "$dir/build.ninja"; then apple_fail "$target is built off Linux"; fi
   done
   grep -q 'descriptors_posix.cpp' "$dir/build.ninja" || apple_fail "descriptors_posix.cpp is not built"
@@ -198,9 +292,12 @@ run_apple_checks() {
   cp -R "$app" "$where/Apps & <More>/"
   local copy="$where/Apps & <More>/Vantorel Helper.app" home="$where/Users/a|b&c\\d"
   HOME=$home "$copy/Contents/Resources/install-sync-agent" --print > "$APPLE_DIR/agent.plist"
+  HOME=$home "$copy/Contents/Resources/install-login-item" --print > "$APPLE_DIR/login.plist"
   mkdir -p "$copy/Contents/MacOS" && printf '#!/bin/sh\n' > "$copy/Contents/MacOS/Vantorel Helper"
   chmod +x "$copy/Contents/MacOS/Vantorel Helper"
   apple_sync_agent "$copy"
+  apple_login_item "$copy"
   python3 scripts/lib/apple_plists.py "$app/Contents/Info.plist" "$APPLE_DIR/agent.plist" \
+    "$APPLE_DIR/login.plist" \
     "$copy/Contents/MacOS/Vantorel Helper" "$home/Library/Logs/Vantorel Helper" 12.0
 }

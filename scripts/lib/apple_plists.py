@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Checks the bundle's Info.plist and the sync LaunchAgent, parsed with plistlib.
+"""Checks the bundle's Info.plist, the sync LaunchAgent and the login item's LaunchAgent
+(macOS 12 and older), parsed with plistlib.
 
-usage: apple_plists.py INFO_PLIST AGENT_PLIST PROGRAM LOGS DEPLOYMENT_TARGET
-PROGRAM and LOGS are the absolute paths the agent must name. Exits 1 with one line per
+usage: apple_plists.py INFO_PLIST AGENT_PLIST LOGIN_PLIST PROGRAM LOGS DEPLOYMENT_TARGET
+PROGRAM and LOGS are the absolute paths the agents must name. Exits 1 with one line per
 problem.
 """
 import plistlib
@@ -55,18 +56,36 @@ def check_agent(agent, program, logs):
     return problems
 
 
-def main(info_file, agent_file, program, logs, deployment_target):
-    with open(info_file, "rb") as f:
-        info = plistlib.load(f)
-    with open(agent_file, "rb") as f:
-        agent = plistlib.load(f)
-    problems = check_info(info, deployment_target) + check_agent(agent, program, logs)
+def check_login(agent, program):
+    # Started once at login, in the user's graphical session; no KeepAlive, so Quit holds.
+    expected = {
+        "Label": "com.vantorel.helper.login",
+        "ProgramArguments": [program],
+        "RunAtLoad": True,
+        "LimitLoadToSessionType": "Aqua",
+        "ProcessType": "Interactive",
+    }
+    problems = [f"login LaunchAgent: {key} is {agent.get(key)!r}, not {value!r}"
+                for key, value in expected.items() if agent.get(key) != value]
+    problems += [f"login LaunchAgent: unexpected key {key}" for key in agent if key not in expected]
+    return problems
+
+
+def load(path):
+    with open(path, "rb") as f:
+        return plistlib.load(f)
+
+
+def main(info_file, agent_file, login_file, program, logs, deployment_target):
+    problems = (check_info(load(info_file), deployment_target) +
+                check_agent(load(agent_file), program, logs) +
+                check_login(load(login_file), program))
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 7:
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))

@@ -22,6 +22,7 @@ LINUX_TEST_FILES = {
     "tests/faults/network_faults_test.cpp",
     "tests/faults/unreadable_database_test.cpp",
     "tests/app/tray_e2e_test.cpp",
+    "tests/app/tray_read_only_test.cpp",
     "tests/app/tray_launch_test.cpp",
     "tests/app/graphical_session_test.cpp",
     "tests/app/tray_module_test.cpp",

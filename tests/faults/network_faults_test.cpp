@@ -1,11 +1,17 @@
 // Faulty and hostile peers on loopback: every run ends in time, with its message, and leaves
 // lastSync, threads and descriptors as they were.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
 
 #include "base/text.h"
+#include "tests/support/child_process.h"
+#include "tests/support/mount_namespace.h"
 #include "tests/support/process_state.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sync_sandbox.h"
@@ -81,7 +87,7 @@ TEST_F(NetworkFaults, BrokenPeersEndWithinTheirBounds) {
        [&](ScriptedConnection& c) {
          if (c.readRequest()) drip(c, test::responseHead(200, answer.size()) + answer, 300ms);
        },
-       1s, 2500ms, [](const std::string& m) { return m == "Server returned HTTP 0. "; }, 6s},
+       1s, 2500ms, [](const std::string& m) { return m == "The request timed out."; }, 6s},
       {"resets mid-body",
        [](ScriptedConnection& c) {
          if (!c.readRequest()) return;
@@ -173,15 +179,15 @@ TEST_F(NetworkFaults, NoProgressForTheIdleTimeOutEndsTheRunOnTime) {
   }
 }
 
-// When the run stops waiting, the transfer sees its abort flag on its next turn, a
-// fraction of a second later, and the run returns then.
+// The wait limit stops a transfer that still runs within a few milliseconds, and no
+// status is made up for the answer that never came.
 TEST_F(NetworkFaults, AnAbandonedTransferStopsWithinAFractionOfASecond) {
   ScriptedServer server([](ScriptedConnection& c) {
     if (c.readRequest()) c.pause(30s);
   });
   sandbox_.configure(server.baseUrl());
   const Outcome outcome = failedRun(shortLimits(30s, 500ms));
-  EXPECT_EQ(outcome.message, "Server returned HTTP 0. ");
+  EXPECT_EQ(outcome.message, "The request timed out.");
   EXPECT_GE(outcome.elapsed, 500ms);
   EXPECT_LT(outcome.elapsed, 800ms);
 }
@@ -209,7 +215,7 @@ TEST_F(NetworkFaults, EndlessDripIsCutOffByTheRealWait) {
   });
   sandbox_.configure(server.baseUrl());
   const Outcome outcome = failedRun(sandbox_.settings());
-  EXPECT_EQ(outcome.message, "Server returned HTTP 0. ");
+  EXPECT_EQ(outcome.message, "The request timed out.");
   EXPECT_GE(outcome.elapsed, 19s);
   EXPECT_LT(outcome.elapsed, 24s);
 }
@@ -266,6 +272,54 @@ TEST_F(NetworkFaults, RedirectsAreNotFollowedAndTheTokenGoesNowhereElse) {
       EXPECT_EQ(request.authorization, std::string("Bearer ") + test::kSandboxToken);
     }
   }
+}
+
+// A name server that never answers: libcurl's resolver thread stays in getaddrinfo for
+// minutes (resolv.conf asks for 3 tries of 30 s), yet the one-shot run ends at the
+// no-progress bound with the time-out text, leaving that thread behind instead of joining
+// it. The lookup goes to a UDP socket on 127.0.0.9 that reads nothing, in a mount
+// namespace of this test's own whose resolv.conf, hosts and nsswitch.conf name only it.
+TEST(UnansweredLookup, EndsWithinTheBoundsAndSaysItTimedOut) {
+  const std::string whyNot = test::enterPrivateMountNamespace();
+  if (!whyNot.empty()) GTEST_SKIP() << "needs a private mount namespace: " << whyNot;
+  const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  address.sin_addr.s_addr = htonl(0x7F000009);  // 127.0.0.9
+  if (::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(silent);
+    GTEST_SKIP() << "cannot listen on 127.0.0.9:53 (needs root)";
+  }
+  test::TempDir etc;
+  test::writeFile(etc / "resolv.conf", "nameserver 127.0.0.9\noptions timeout:30 attempts:3\n");
+  test::writeFile(etc / "hosts", "127.0.0.1 localhost\n");
+  test::writeFile(etc / "nsswitch.conf", "hosts: files dns\n");
+  for (const char* name : {"resolv.conf", "hosts", "nsswitch.conf"}) {
+    // Without its own copies the lookup could leave this machine: stop here instead.
+    ASSERT_EQ(test::bindOver(etc / name, std::filesystem::path("/etc") / name), "") << name;
+  }
+  test::SyncSandbox sandbox;
+  sandbox.configure("https://ingest.vantorel.test");
+  const std::string before = test::readFile(sandbox.configFile());
+  const auto started = std::chrono::steady_clock::now();
+  const test::ProcessResult result =
+      test::runProcess({test::helperBinary(), "--sync-once"},
+                       {{"HOME", sandbox.home.path().string()},
+                        {"VANTOREL_LOCAL_DB_PATH", sandbox.db.path().string()},
+                        {"TZ", "Europe/Berlin"}},
+                       30s);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  char query[512];
+  const bool asked = ::recv(silent, query, sizeof query, MSG_DONTWAIT) > 0;
+  ::close(silent);
+  EXPECT_TRUE(asked) << "the lookup did not reach the silent name server";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Sync failed: The request timed out.\n");
+  EXPECT_GE(elapsed, 14s);
+  EXPECT_LT(elapsed, 21s) << "20 s in all, with a second's margin";
+  EXPECT_EQ(test::readFile(sandbox.configFile()), before);
 }
 
 }  // namespace

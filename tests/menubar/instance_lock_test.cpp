@@ -12,15 +12,42 @@
 #include <thread>
 
 #include "config/config.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel {
 namespace {
 
+TEST(InstanceLock, LivesInTheUserRuntimeFolderElseBesideTheConfiguration) {
+  test::TempDir home;
+  const auto configFile = configFileURL(home.path());
+  const auto beside = configFile.parent_path() / "helper.lock";
+  std::filesystem::create_directories(home / "runtime");
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(home / "shared");
+  std::filesystem::permissions(home / "shared", std::filesystem::perms(0777));
+  test::writeFile(home / "file", "");
+  const struct {
+    std::optional<std::string> runtime;  // XDG_RUNTIME_DIR
+    std::filesystem::path expected;
+  } cases[] = {
+      {(home / "runtime").string(), home / "runtime/vantorel/helper.lock"},
+      {std::nullopt, beside},
+      {"", beside},
+      {"runtime", beside},                    // not absolute
+      {(home / "missing").string(), beside},  // not there
+      {(home / "file").string(), beside},     // not a directory
+      {(home / "shared").string(), beside},   // others may write there
+  };
+  for (const auto& c : cases) {
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+    EXPECT_EQ(instanceLockFile(configFile), c.expected) << c.runtime.value_or("(unset)");
+  }
+}
+
 TEST(InstanceLock, OneHolderAtATimeAndReleasedWithIt) {
   test::TempDir home;
-  const auto file = instanceLockFile(configFileURL(home.path()));
-  EXPECT_EQ(file, home.path() / ".config/vantorel/helper.lock");
+  const auto file = home / "runtime/vantorel/helper.lock";
   {
     auto first = InstanceLock::acquire(file);
     ASSERT_TRUE(first.has_value());
@@ -36,8 +63,14 @@ TEST(InstanceLock, OneHolderAtATimeAndReleasedWithIt) {
 // `--status` probes with a brief shared lock; a tray app starting meanwhile still gets the lock.
 TEST(InstanceLock, ABriefProbeOfAnotherProcessIsNotARunningInstance) {
   test::TempDir home;
-  const auto file = instanceLockFile(configFileURL(home.path()));
+  const auto file = home / "runtime/vantorel/helper.lock";
+  EXPECT_FALSE(instanceRunning(file));
   ASSERT_TRUE(InstanceLock::acquire(file).has_value());  // creates the file
+  EXPECT_FALSE(instanceRunning(file));
+  {
+    const auto running = InstanceLock::acquire(file);
+    EXPECT_TRUE(instanceRunning(file));
+  }
   const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(probe, 0);
   ASSERT_EQ(::flock(probe, LOCK_SH | LOCK_NB), 0);
@@ -59,7 +92,7 @@ int failingLock(int, int) {
 
 TEST(InstanceLock, AFileSystemWithoutLocksStartsUnlockedAndSaysWhy) {
   test::TempDir home;
-  const auto file = instanceLockFile(configFileURL(home.path()));
+  const auto file = home / "runtime/vantorel/helper.lock";
   for (InstanceLock::LockCall call :
        {&failingLock<ENOTSUP>, &failingLock<EOPNOTSUPP>, &failingLock<ENOLCK>}) {
     auto lock = InstanceLock::acquire(file, call);
@@ -77,7 +110,7 @@ TEST(InstanceLock, AFileSystemWithoutLocksStartsUnlockedAndSaysWhy) {
 
 TEST(InstanceLock, OtherLockFailuresStillStopTheStart) {
   test::TempDir home;
-  const auto file = instanceLockFile(configFileURL(home.path()));
+  const auto file = home / "runtime/vantorel/helper.lock";
   EXPECT_FALSE(InstanceLock::acquire(file, &failingLock<EWOULDBLOCK>).has_value());
   EXPECT_THROW(InstanceLock::acquire(file, &failingLock<EIO>), std::system_error);
 }

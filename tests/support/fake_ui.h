@@ -41,6 +41,7 @@ struct FakeStatusItem : StatusItem {
     ++menuOpenings;
     return appDrawsMenu;
   }
+  bool iconShown() override { return shown; }
   bool alertMark() const { return !alertMarks.empty() && alertMarks.back(); }
 
   std::string imageDescription;
@@ -50,6 +51,7 @@ struct FakeStatusItem : StatusItem {
   bool menuAttached = false;
   bool appDrawsMenu = true;  // false: the panel draws it, as under a StatusNotifier host
   int menuOpenings = 0;
+  bool shown = true;  // false: the panel that showed the icon has gone
 };
 
 struct FakeTimer {

@@ -1,4 +1,4 @@
-// Private mounts for fault tests: a tiny tmpfs (a full disk) and read-only bind mounts.
+// Private mounts for tests: a tiny tmpfs (a full disk), bind mounts, read-only ones too.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,10 @@ std::string mountTmpfs(const std::filesystem::path& dir, std::size_t bytes);
 
 // Makes `dir` read-only through a bind mount onto itself. Empty text on success.
 std::string bindReadOnly(const std::filesystem::path& dir);
+
+// Puts `source` (a file or a directory) in the place of `target` through a bind mount.
+// Empty text on success.
+std::string bindOver(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Detaches the mount at `dir`, so that the temporary directory under it can be removed.
 void unmount(const std::filesystem::path& dir);

@@ -44,6 +44,13 @@ std::string bindReadOnly(const std::filesystem::path& dir) {
   return {};
 }
 
+std::string bindOver(const std::filesystem::path& source, const std::filesystem::path& target) {
+  if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    return failure("mount --bind");
+  }
+  return {};
+}
+
 void unmount(const std::filesystem::path& dir) { ::umount2(dir.c_str(), MNT_DETACH); }
 
 void fillFileSystem(const std::filesystem::path& dir) {

@@ -102,7 +102,8 @@ TEST_F(SyncRun, UnreadableSuccessAnswersCountZero) {
        R"({"inserted":{"daily":18446744073709551616,"sleep":-1e300,"workouts":-2.7}})",
        {INT64_MAX, INT64_MIN, -2}},
       {299, R"({"inserted":{"daily":1}})", {1, 0, 0}},
-      {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", {}},  // past the cap
+      // At the cap, whole: read.
+      {200, std::string((1 << 20) - 24, ' ') + R"({"inserted":{"daily":1}})", {1, 0, 0}},
   };
   IngestTestServer server;
   configure(server.baseUrl());
@@ -120,6 +121,10 @@ std::string repeat(const std::string& text, int times) {
   return out;
 }
 
+const char* const kAnswerTooLarge =
+    "The server's answer was larger than 1 MiB, so its counts were not read. The upload may "
+    "have been stored all the same; syncing again is safe.";
+
 TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
   const std::string long200 = std::string(150, 'a') + "e\xCC\x81" + std::string(49, 'b');
   const struct {
@@ -135,6 +140,9 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
       {302, "moved", "Server returned HTTP 302. moved"},
       {503, "\x1B]0;owned\x07red", "Server returned HTTP 503. \xEF\xBF\xBD]0;owned\xEF\xBF\xBDred"},
       {500, std::string(3 << 20, 'x'), "Server returned HTTP 500. " + std::string(160, 'x')},
+      // Counts past the cap are unknown: never a success of 0, 0, 0 recorded in lastSync.
+      {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", kAnswerTooLarge},
+      {201, std::string((1 << 20) + 1, ' '), kAnswerTooLarge},
       // CR LF is one character as received and two once replaced: the cut counts the shown text.
       {500, std::string(100, '\n') + "\r\n" + std::string(100, 'z'),
        "Server returned HTTP 500. " + repeat("\xEF\xBF\xBD", 102) + std::string(58, 'z')},
@@ -339,12 +347,13 @@ TEST_F(SyncRun, StalledServerEndsWithinTheBounds) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_EQ(timedOut.find("Server returned HTTP"), std::string::npos) << timedOut;
 
-  // When the wait runs out first, the run reports status 0 and stops the transfer.
+  // When the wait runs out first, the run stops the transfer: it timed out, and no status
+  // came.
   SyncSettings wait = settings();
   wait.http.idleTimeout = 30s;
   wait.http.waitLimit = 500ms;
   started = std::chrono::steady_clock::now();
-  EXPECT_EQ(failure(wait), "Server returned HTTP 0. ");
+  EXPECT_EQ(failure(wait), "The request timed out.");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
 }
 

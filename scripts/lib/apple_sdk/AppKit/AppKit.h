@@ -1,17 +1,7 @@
 // Stand-in: the AppKit classes, methods and constants the helper uses, as Apple documents
-// them, on a minimal root class (Objective-C++ only).
+// them (Objective-C++ only).
 #pragma once
-#include <CoreFoundation/CoreFoundation.h>
-
-typedef signed char BOOL;
-#define YES ((BOOL)1)
-#define NO ((BOOL)0)
-#define nil nullptr
-typedef long NSInteger;
-
-__attribute__((objc_root_class))
-@interface NSObject
-@end
+#include <Foundation/Foundation.h>
 
 @class NSWindow;
 

@@ -1,0 +1,29 @@
+// Stand-in: the Foundation types and classes the helper uses, as Apple documents them, on a
+// minimal root class (Objective-C++ only).
+#pragma once
+#include <CoreFoundation/CoreFoundation.h>
+
+typedef signed char BOOL;
+#define YES ((BOOL)1)
+#define NO ((BOOL)0)
+#define nil nullptr
+typedef long NSInteger;
+#define API_AVAILABLE(...) __attribute__((availability(__VA_ARGS__)))
+#define macos(version) macos, introduced = version
+
+__attribute__((objc_root_class))
+@interface NSObject
+@end
+
+@interface NSString : NSObject
+@property(readonly) const char* UTF8String;
+@end
+
+@interface NSError : NSObject
+@property(readonly, copy) NSString* localizedDescription;
+@end
+
+@interface NSBundle : NSObject
+@property(class, readonly, strong) NSBundle* mainBundle;
+@property(readonly, copy) NSString* bundlePath;
+@end

@@ -1,0 +1,18 @@
+// Stand-in: SMAppService's main-app service, as Apple documents it (macOS 13 and later).
+#pragma once
+#include <Foundation/Foundation.h>
+
+typedef enum : NSInteger {
+  SMAppServiceStatusNotRegistered = 0,
+  SMAppServiceStatusEnabled = 1,
+  SMAppServiceStatusRequiresApproval = 2,
+  SMAppServiceStatusNotFound = 3,
+} SMAppServiceStatus;
+
+API_AVAILABLE(macos(13.0))
+@interface SMAppService : NSObject
+@property(class, readonly) SMAppService* mainAppService;
+@property(readonly) SMAppServiceStatus status;
+- (BOOL)registerAndReturnError:(NSError**)error;
+- (BOOL)unregisterAndReturnError:(NSError**)error;
+@end
