@@ -21,8 +21,8 @@ bool withinGap(std::int64_t reference, std::int64_t t) {
 
 std::optional<double> HeartRateRanks::restingHr() {
   if (rows_ < kMinHrSamples) return std::nullopt;
-  const std::size_t position =
-      std::min(static_cast<std::size_t>(static_cast<double>(rows_) * kRestingPercentile), rows_ - 1);
+  const std::size_t position = std::min(
+      static_cast<std::size_t>(static_cast<double>(rows_) * kRestingPercentile), rows_ - 1);
   // NULL bpm sorts first, so a day with many empty samples can land on one: no value then.
   if (position < nulls_) return std::nullopt;
   const std::size_t rank = position - nulls_;
