@@ -12,7 +12,7 @@
 #include "app/print_payload.h"
 #include "app/set_token.h"
 #include "app/status_report.h"
-#include "app/tray_app.h"
+#include "app/tray_launch.h"
 #include "config/defaults.h"
 #include "config/environment.h"
 #include "menubar/instance_lock.h"
@@ -54,5 +54,5 @@ int main(int argc, char** argv) {
     case Mode::kTrayApp:
       break;
   }
-  return vantorel::runTrayApp(argc, argv, settings);
+  return vantorel::launchTrayApp(argc, argv, settings);
 }

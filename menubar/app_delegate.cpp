@@ -102,9 +102,20 @@ std::string AppDelegate::pageUrl(const std::string& path) const {
   return settings_.defaultApiUrl + path;
 }
 
-void AppDelegate::openDashboard() { ui_.openUrl(pageUrl("/app")); }
-void AppDelegate::openConnect() { ui_.openUrl(pageUrl("/connect")); }
-void AppDelegate::openSetup() { ui_.openUrl(pageUrl("/onboarding")); }
+void AppDelegate::openDashboard() { openPage("/app"); }
+void AppDelegate::openConnect() { openPage("/connect"); }
+void AppDelegate::openSetup() { openPage("/onboarding"); }
+
+void AppDelegate::openPage(const std::string& path) {
+  const std::string url = pageUrl(path);
+  if (ui_.openUrl(url)) return;
+  // Without this the menu entry would do nothing visible (no browser, or none that starts).
+  showModal({"Could not open the page",
+             "No web browser could be started for it. Open this address in a browser:\n" + url,
+             AlertStyle::kWarning,
+             {},
+             {}});
+}
 
 void AppDelegate::quitApp() { ui_.terminate(); }
 

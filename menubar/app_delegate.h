@@ -77,6 +77,8 @@ class AppDelegate {
   // configuration's lastSync.at. Never fails.
   std::string formattedLastSync() const;
 
+  // Each opens its page in the browser; when that fails, an alert shows the address, to be
+  // copied into a browser by hand.
   void openDashboard();
   void openConnect();
   void openSetup();
@@ -114,6 +116,7 @@ class AppDelegate {
   void syncSucceeded(const SyncResult& result);
   void syncFailed(const std::string& description, bool manual);
   std::string lastSyncStatus(std::int64_t daily) const;
+  void openPage(const std::string& path);
   // The status line `text`, and the tool tip with `detail` on a line of its own after it.
   void showStatus(const std::string& text, const std::string& detail);
   // A menu action that does nothing but raise the open alert while one is open.
