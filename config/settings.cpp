@@ -34,9 +34,9 @@ std::optional<LastSync> lastSyncFrom(const ConfigDictionary& config) {
   LastSync lastSync{parseIso(*at), std::nullopt};
   const auto inserted = it->find("inserted");
   if (inserted != it->end() && inserted->is_object()) {
-    lastSync.inserted = InsertedCounts{countMember(*inserted, "daily"),
-                                       countMember(*inserted, "sleep"),
-                                       countMember(*inserted, "workouts")};
+    lastSync.inserted =
+        InsertedCounts{countMember(*inserted, "daily"), countMember(*inserted, "sleep"),
+                       countMember(*inserted, "workouts")};
   }
   return lastSync;
 }

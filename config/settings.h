@@ -40,7 +40,7 @@ struct InsertedCounts {
 
 // The record of the last successful sync.
 struct LastSync {
-  std::optional<std::int64_t> at;         // epoch seconds; nothing when it cannot be read
+  std::optional<std::int64_t> at;          // epoch seconds; nothing when it cannot be read
   std::optional<InsertedCounts> inserted;  // nothing when no counts were recorded
 };
 

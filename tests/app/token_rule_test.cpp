@@ -33,7 +33,8 @@ class TokenRule : public ::testing::Test {
     sandbox_.configure(server_.baseUrl(), "vth_before");
     {
       test::FakeUi ui;
-      AppDelegate delegate(ui, sandbox_.settings(), [](const SyncSettings&) { return SyncResult{}; });
+      AppDelegate delegate(ui, sandbox_.settings(),
+                           [](const SyncSettings&) { return SyncResult{}; });
       delegate.launch();
       ui.runAll();
       ui.responses.push_back({0, text});
@@ -50,11 +51,10 @@ class TokenRule : public ::testing::Test {
     verdicts.setToken = set.exitCode == 0 && storedToken() == text;
     // --status and the sync: the token as stored.
     sandbox_.configure(server_.baseUrl(), text);
-    const auto status = test::runProcess(
-        {test::helperBinary(), "--status"},
-        {{"HOME", sandbox_.home.path().string()},
-         {"VANTOREL_LOCAL_DB_PATH", sandbox_.db.path().string()}},
-        20s);
+    const auto status = test::runProcess({test::helperBinary(), "--status"},
+                                         {{"HOME", sandbox_.home.path().string()},
+                                          {"VANTOREL_LOCAL_DB_PATH", sandbox_.db.path().string()}},
+                                         20s);
     verdicts.status = status.out.find("Token: configured\n") != std::string::npos;
     verdicts.sync = test::SyncSandbox::failure(sandbox_.settings()) == "(succeeded)";
     return verdicts;
