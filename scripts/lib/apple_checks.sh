@@ -4,6 +4,7 @@
 #   - the body of the Qt deployment script (cmake/VantorelDeploy.cmake), run against a
 #     stand-in of qt_deploy_runtime_dependencies;
 #   - the README's faked-Darwin configure with no pkg-config;
+#   - scripts/check-mac-bundle against a stand-in otool;
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
 #     generator, and which tests a non-Linux build leaves out;
@@ -168,6 +169,59 @@ apple_login_item() {
 CASES
 }
 
+# apple_bundle_libraries: scripts/check-mac-bundle over a bundle of stand-in Mach-O files
+# (their magic numbers only) and a stand-in otool that prints what Xcode's would for them:
+# it passes a bundle whose libraries are all inside it or the system's, and fails on one
+# from Homebrew, on an @rpath that none of the file's run paths finds in the bundle, and on
+# a copy that is missing.
+apple_bundle_libraries() {
+  local where=$PWD/$APPLE_DIR/libraries app stubs=$PWD/$APPLE_DIR/otool-stubs
+  app="$where/A B.app"
+  rm -rf "$where" "$stubs" && mkdir -p "$app/Contents/MacOS" "$stubs" \
+    "$app/Contents/Frameworks/QtCore.framework/Versions/A" "$app/Contents/PlugIns/platforms"
+  local file
+  for file in "MacOS/A B" Frameworks/QtCore.framework/Versions/A/QtCore \
+    Frameworks/libicuuc.74.dylib PlugIns/platforms/libqcocoa.dylib; do
+    printf '\317\372\355\376' > "$app/Contents/$file"
+  done
+  echo '<plist/>' > "$app/Contents/Info.plist"
+  # The stand-in: `otool -L|-l|-D FILE` prints $stubs/NAME.L, .l or .D (NAME: FILE's name).
+  cat > "$stubs/otool" <<'SH'
+#!/bin/sh
+echo "$2:"
+name=$(basename "$2")
+[ ! -f "$OTOOL_STUBS/$name.${1#-}" ] || cat "$OTOOL_STUBS/$name.${1#-}"
+SH
+  chmod +x "$stubs/otool"
+  local lib='(compatibility version 1.0.0, current version 1.0.0)'
+  printf '\t@executable_path/../Frameworks/libicuuc.74.dylib %s\n' "$lib" > "$stubs/libicuuc.74.dylib.L"
+  echo '@executable_path/../Frameworks/libicuuc.74.dylib' > "$stubs/libicuuc.74.dylib.D"
+  printf '\t/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit %s\n\t@rpath/QtCore.framework/Versions/A/QtCore %s\n' \
+    "$lib" "$lib" > "$stubs/libqcocoa.dylib.L"
+  printf '          cmd LC_RPATH\n      cmdsize 48\n         path @loader_path/../../Frameworks (offset 12)\n' \
+    > "$stubs/libqcocoa.dylib.l"
+  printf '          cmd LC_RPATH\n      cmdsize 48\n         path @executable_path/../Frameworks (offset 12)\n' \
+    > "$stubs/A B.l"
+  local main expected out got
+  while IFS='|' read -r main expected; do
+    printf '\t%s %s\n\t/usr/lib/libc++.1.dylib %s\n' "$main" "$lib" "$lib" > "$stubs/A B.L"
+    got=0
+    out=$(PATH="$stubs:$PATH" OTOOL_STUBS=$stubs scripts/check-mac-bundle "$app" 2>&1) || got=$?
+    if [ "$expected" = ok ]; then
+      [ "$got" = 0 ] || apple_fail "check-mac-bundle refused $main: $out"
+    else
+      [ "$got" = 1 ] && grep -qF "links $main" <<<"$out" ||
+        apple_fail "check-mac-bundle let $main through: $out"
+    fi
+  done <<'CASES'
+@rpath/QtCore.framework/Versions/A/QtCore|ok
+@executable_path/../Frameworks/libicuuc.74.dylib|ok
+/opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib|refused
+@rpath/QtDBus.framework/Versions/A/QtDBus|refused
+@loader_path/../Frameworks/libmissing.dylib|refused
+CASES
+}
+
 # apple_fake_configure DIR [CMAKE ARGS]: a faked-Darwin configure; its output in DIR.log.
 apple_fake_configure() {
   local dir=$1
@@ -183,6 +237,7 @@ run_apple_checks() {
   python3 scripts/lib/apple_branches.py "$1"
   apple_version_rules
   apple_deploy_script
+  apple_bundle_libraries
   # Debian's ICU (72) stands in for Homebrew's; the real minimum refuses it.
   if apple_fake_configure "$APPLE_DIR/refused"; then
     apple_fail "the faked-Darwin configure accepted ICU $(pkg-config --modversion icu-uc)"
