@@ -65,7 +65,8 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vantorel-helper"));
+  // Also the title that a panel shows for the item (in its list of hidden icons, say).
+  QApplication::setApplicationName(QStringLiteral("Vantorel Helper"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vantorel Helper"));
   QApplication::setDesktopFileName(QStringLiteral("vantorel-helper"));
   QApplication::setQuitOnLastWindowClosed(false);

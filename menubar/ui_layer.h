@@ -122,8 +122,9 @@ class UiLayer {
   virtual bool modalOpen() const = 0;
   // Brings the open alert to the front; nothing when none is open.
   virtual void raiseModal() = 0;
-  // Opens `url` in the default browser; an invalid address or a refusal is ignored.
-  virtual void openUrl(const std::string& url) = 0;
+  // Opens `url` in the default browser. False when it could not: an invalid address, no
+  // browser, or a refusal by the platform.
+  virtual bool openUrl(const std::string& url) = 0;
   // A localized short phrase for `epochSeconds` relative to the current time.
   virtual std::string relativePhrase(std::int64_t epochSeconds) = 0;
   // Calls `tick` on the main thread every `interval`, first one interval from now.

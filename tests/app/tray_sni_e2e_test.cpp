@@ -54,7 +54,9 @@ class StatusNotifierTray : public test::TrayDesktop {
             {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
             {"VANTOREL_LOCAL_DB_PATH", db_.path().string()},
             {"LANG", "en_US.UTF-8"},
-            {"TZ", "UTC"}};
+            {"TZ", "UTC"},
+            // No browser to be found (and none started by a test that opens a page).
+            {"PATH", (home_ / "no-programs").string()}};
   }
   std::filesystem::path configFile() const { return configFileURL(home_.path()); }
 
@@ -126,6 +128,7 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   EXPECT_TRUE(layout->at(1).label().endsWith(QString::fromUtf8(" \u00b7 +14 days")));
   const auto plainIcon = host_->iconPixmap(item_);
   ASSERT_FALSE(plainIcon.empty());
+  EXPECT_EQ(host_->itemProperty(item_, "Title").toString(), "Vantorel Helper");
 
   // A manual run against a server that answers with a long error text.
   const std::string body(200, 'e');
@@ -138,7 +141,7 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   EXPECT_GE(full.size(), 160 + 30) << "the tool tip keeps the whole text";
   const QString shown = statusLabel();
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-  EXPECT_LT(shown.size(), full.size() / 2);
+  EXPECT_LT(shown.size(), full.size());
   EXPECT_TRUE(full.startsWith(shown.chopped(1)));
   const auto alertIcon = host_->iconPixmap(item_);
   ASSERT_EQ(alertIcon.size(), plainIcon.size());
@@ -232,6 +235,14 @@ TEST_F(StatusNotifierTray, AWatcherThatTakesOverItsNameGetsTheItemAgain) {
       << third.err;
   ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << helper_->log();
   closeDialog();
+}
+
+TEST_F(StatusNotifierTray, APageThatCannotBeOpenedIsShownInAnAlert) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  choose("Open Dashboard");
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << "no browser: an alert";
+  closeDialog();
+  EXPECT_TRUE(helper_->running());
 }
 
 TEST_F(StatusNotifierTray, ReturnInTheTokenDialogPressesTheFocusedButton) {

@@ -209,6 +209,14 @@ std::optional<StatusNotifierHost::ToolTip> StatusNotifierHost::toolTip(
   return tip;
 }
 
+QVariant StatusNotifierHost::itemProperty(const QString& service, const QString& name) const {
+  QDBusMessage get = QDBusMessage::createMethodCall(service, kItemPath, kProperties, "Get");
+  get << kItemInterface << name;
+  const QDBusMessage reply = client_.call(get, QDBus::Block, kCallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage) return {};
+  return reply.arguments().at(0).value<QDBusVariant>().variant();
+}
+
 std::vector<DBusIconImage> StatusNotifierHost::iconPixmap(const QString& service) const {
   QDBusMessage get = QDBusMessage::createMethodCall(service, kItemPath, kProperties, "Get");
   get << kItemInterface << QStringLiteral("IconPixmap");

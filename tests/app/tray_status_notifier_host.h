@@ -76,6 +76,8 @@ class StatusNotifierHost {
     QString subTitle;
   };
   std::optional<ToolTip> toolTip(const QString& service) const;
+  // A property of the item, such as "Title"; an invalid value when it cannot be read.
+  QVariant itemProperty(const QString& service, const QString& name) const;
   std::vector<DBusIconImage> iconPixmap(const QString& service) const;
   std::optional<std::vector<DBusMenuEntry>> menuLayout(const QString& service) const;
   // The entry whose label is `label`; nullopt when there is none.

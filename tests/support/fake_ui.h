@@ -68,7 +68,10 @@ class FakeUi : public UiLayer {
   AlertResponse runModal(const AlertSpec& alert) override;
   bool modalOpen() const override { return modalDepth > 0; }
   void raiseModal() override { ++raisedModal; }
-  void openUrl(const std::string& url) override { openedUrls.push_back(url); }
+  bool openUrl(const std::string& url) override {
+    openedUrls.push_back(url);
+    return browserOpens;
+  }
   std::string relativePhrase(std::int64_t epochSeconds) override {
     return "<" + std::to_string(epochSeconds) + ">";
   }
@@ -107,6 +110,7 @@ class FakeUi : public UiLayer {
   int modalDepth = 0;                             // alerts open now (nested ones count)
   int raisedModal = 0;
   std::vector<std::string> openedUrls;
+  bool browserOpens = true;
   std::vector<FakeTimer> timers;
   int terminated = 0;
 
