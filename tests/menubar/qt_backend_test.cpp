@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/qt_menu.h"
@@ -96,6 +98,60 @@ TEST(QtMenuItems, OnlyTitlesWiderThanTheScreenAllowsAreShortenedWithTheWholeText
   EXPECT_EQ(action->text(), QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days"));
   EXPECT_TRUE(action->toolTip().isEmpty() || action->toolTip() == action->text())
       << "no extra tool tip for a title shown whole";
+}
+
+// The WCAG contrast ratio of two colours: (lighter + 0.05) / (darker + 0.05) of their
+// relative luminance.
+double contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of an entry's text in a screenshot: the most common colour in its area is the
+// background, the colour farthest from it the text.
+double textContrast(const QImage& shot, const QRect& entry) {
+  std::map<QRgb, int> counts;
+  for (int y = entry.top(); y <= entry.bottom(); ++y) {
+    for (int x = entry.left(); x <= entry.right(); ++x) ++counts[shot.pixel(x, y)];
+  }
+  const QColor background = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                              return a.second < b.second;
+                            })->first;
+  double best = 1;
+  for (const auto& [rgb, count] : counts) best = std::max(best, contrast(QColor(rgb), background));
+  return best;
+}
+
+TEST(QtMenuItems, InformationEntriesStayInertButReadable) {
+  QtMenu menu;
+  menu.addItem({"Vantorel Helper", {}, 0, false});
+  menu.addItem({"Sync failed: Server returned HTTP 500. boom", {}, 0, false});
+  MenuItem& sync = menu.addItem({"Sync Now", [] {}, 's'});
+  sync.setEnabled(false);  // as during a run
+  menu.menu().popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu.menu()));
+  const QImage shot = menu.menu().grab().toImage();
+  const auto actions = menu.menu().actions();
+  const double name = textContrast(shot, menu.menu().actionGeometry(actions[0]));
+  const double status = textContrast(shot, menu.menu().actionGeometry(actions[1]));
+  const double running = textContrast(shot, menu.menu().actionGeometry(actions[2]));
+  RecordProperty("status_line_contrast", std::to_string(status));
+  EXPECT_GE(status, 4.5) << "readable text";
+  EXPECT_GE(name, 4.5);
+  EXPECT_LT(running, 4.5) << "a disabled command still looks disabled: " << running;
+  for (QAction* info : {actions[0], actions[1]}) {
+    EXPECT_FALSE(info->isEnabled()) << "inert: it neither highlights nor acts";
+  }
+  QTest::mouseClick(&menu.menu(), Qt::LeftButton, {},
+                    menu.menu().actionGeometry(actions[1]).center());
+  EXPECT_TRUE(menu.menu().isVisible()) << "a click on the status line does nothing";
+  menu.menu().hide();
 }
 
 TEST(QtMenu, AboutToShowRunsBeforeEachOpeningAndKeysCanBeDropped) {
