@@ -21,6 +21,7 @@
 #include "menubar/qt/qt_menu.h"
 #include "menubar/qt/qt_ui.h"
 #include "menubar/qt/tray_wait.h"
+#include "menubar/qt/wake_timer.h"
 
 namespace vantorel {
 namespace {
@@ -425,6 +426,29 @@ TEST(QtUiQueues, WorkRunsOffTheGuiThreadAndItsCompletionOnIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
   EXPECT_NE(worker, QThread::currentThread());
   EXPECT_EQ(completedOn, QThread::currentThread());
+}
+
+TEST(QtWakeTimer, ATickThatFellDueWhileAsleepFiresOnceAndOnlyThen) {
+  auto wall = std::chrono::system_clock::now();
+  int ticks = 0;
+  WakeAwareTimer timer(
+      900s, [&] { ++ticks; }, [&] { return wall; });
+  const struct {
+    std::chrono::minutes slept;  // the wall clock moves on, the monotonic one does not
+    int ticks;                   // after the wake
+  } naps[] = {
+      {5min, 0},   // not due yet
+      {10min, 1},  // 15 minutes since the start: due during the sleep
+      {0min, 1},   // woke again at once: no second tick
+      {14min, 1},  // one interval counts from that tick
+      {2min, 2},
+  };
+  for (const auto& nap : naps) {
+    timer.checkSchedule();  // going to sleep
+    wall += nap.slept;
+    timer.checkSchedule();  // awake
+    EXPECT_EQ(ticks, nap.ticks) << nap.slept.count();
+  }
 }
 
 TEST(QtTrayIcon, EveryVariantHasItsSizesAndHighDensityFiles) {
