@@ -274,7 +274,9 @@ run_apple_checks() {
     "Vantorel Helper.app/Contents/Resources/login-agent.plist" \
     "Vantorel Helper.app/Contents/Resources/install-login-item" >/dev/null
   # Everything installs inside the bundle at the top of the prefix: nothing under share/.
-  if grep 'file(INSTALL' "$dir/cmake_install.cmake" | grep -v 'DESTINATION "${CMAKE_INSTALL_PREFIX}/."'; then
+  if grep 'file(INSTALL' "$dir/cmake_install.cmake" |
+    grep -v -e 'DESTINATION "${CMAKE_INSTALL_PREFIX}/."' \
+      -e 'DESTINATION "${CMAKE_INSTALL_PREFIX}/Vantorel Helper.app/'; then
     apple_fail "an install rule outside the bundle"
   fi
   grep -q 'set(CPACK_GENERATOR "DragNDrop")' "$dir/CPackConfig.cmake" || apple_fail "CPack is not DragNDrop"
