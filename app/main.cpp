@@ -12,7 +12,7 @@
 #include "app/print_payload.h"
 #include "app/set_token.h"
 #include "app/status_report.h"
-#include "app/tray_app.h"
+#include "app/tray_launch.h"
 #include "config/defaults.h"
 #include "config/environment.h"
 #include "menubar/instance_lock.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     case Mode::kStatus:
       return vantorel::runStatus(
           {settings.configFile, defaults.defaultApiUrl,
-           vantorel::StoreOptions::current(defaults.defaultDbPath).dbPath,
+           vantorel::StoreOptions::current(defaults.defaultDbPath),
            vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
            vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
           console);
@@ -54,5 +54,5 @@ int main(int argc, char** argv) {
     case Mode::kTrayApp:
       break;
   }
-  return vantorel::runTrayApp(argc, argv, settings);
+  return vantorel::launchTrayApp(argc, argv, settings);
 }

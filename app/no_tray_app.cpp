@@ -1,12 +1,12 @@
 // The tray launch of a build without the tray app (VANTOREL_TRAY off): only a message.
 #include <iostream>
 
-#include "app/tray_app.h"
+#include "app/tray_launch.h"
 #include "menubar/desktop_words.h"
 
 namespace vantorel {
 
-int runTrayApp(int, char**, const SyncSettings&, const TrayLaunchOptions&) {
+int launchTrayApp(int, char**, const SyncSettings&) {
   std::cerr << "This Vantorel Helper was built without its tray app.\nSync from the command "
                "line or a timer with:\n  "
             << oneShotCommand() << "\n";

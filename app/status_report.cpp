@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "menubar/instance_lock.h"
 #include "menubar/relative_time.h"
+#include "store/local_store.h"
 #include "sync/endpoint.h"
 
 namespace vantorel {
@@ -59,14 +60,24 @@ bool reportApiUrl(const std::optional<ConfigDictionary>& config, const std::stri
   return true;
 }
 
+// The database line, with the very judgement and message of a sync's read.
 bool reportDatabase(const StatusSources& sources, std::ostream& out) {
+  const std::string& path = sources.storeOptions.dbPath;
   struct stat info {};
-  const bool exists = ::stat(sources.dbPath.c_str(), &info) == 0;
-  out << "Database: " << sources.dbPath << " (" << (exists ? "exists" : "missing") << ", "
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  std::optional<std::string> problem;
+  try {
+    problem = LocalStore(sources.storeOptions).readProblem();
+  } catch (const std::exception& error) {
+    problem = describeError(error);
+  }
+  out << "Database: " << path << " (" << (exists ? "exists" : "missing") << ", "
       << (sources.dbPathFromEnvironment ? "from VANTOREL_LOCAL_DB_PATH"
                                         : "the built-in path; VANTOREL_LOCAL_DB_PATH replaces it")
-      << ")\n";
-  return exists;
+      << ")";
+  if (problem) out << " \u2014 " << *problem;
+  out << "\n";
+  return !problem;
 }
 
 // "daily D, sleep S, workouts W" from the recorded counts; empty when there are none.
@@ -112,11 +123,11 @@ int runStatus(const StatusSources& sources, const Console& console) {
   const auto config = readConfig(sources.configFile);
   const bool tokenUsable = reportToken(config, out);
   const bool urlUsable = reportApiUrl(config, sources.defaultApiUrl, out);
-  const bool dbExists = reportDatabase(sources, out);
+  const bool dbReads = reportDatabase(sources, out);
   reportLastSync(config, sources.now, out);
   out << "Tray app: " << (instanceRunning(sources.instanceLockFile) ? "running" : "not running")
       << "\n";
-  return console.finish(tokenUsable && urlUsable && dbExists ? 0 : 1);
+  return console.finish(tokenUsable && urlUsable && dbReads ? 0 : 1);
 }
 
 }  // namespace vantorel

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "store/local_store.h"
 
 namespace vantorel {
 
@@ -13,19 +14,21 @@ namespace vantorel {
 struct StatusSources {
   std::filesystem::path configFile;
   std::string defaultApiUrl;
-  std::string dbPath;                  // the database path a sync would use now
+  StoreOptions storeOptions;           // the database as a sync would read it now
   bool dbPathFromEnvironment = false;  // VANTOREL_LOCAL_DB_PATH chose it
   std::filesystem::path instanceLockFile;
   std::int64_t now = 0;  // epoch seconds, for the relative phrase
 };
 
-// Writes one line each to the console's output: whether a usable token is configured, the API base
-// URL (and why a sync would refuse it), the database path and whether something exists there, the
-// last sync (its time as ISO-8601 text and as a relative phrase, and its counts) or "No sync
-// recorded yet", and whether the tray app runs (its instance lock is held). Returns 1 when a sync
-// would fail before it reaches the service (no usable token, a refused API URL, no database) or
-// when the report could not be written (Console::finish), else 0. Reads only; never prints the
-// token.
+// Writes one line each to the console's output: whether a usable token is configured, the
+// API base URL (and why a sync would refuse it), the database path, whether something exists
+// there and, when a sync could not read it, the sync's own message (LocalStore::readProblem,
+// which reads the database as a sync does and so takes as long), the last sync (its time as
+// ISO-8601 text and as a relative phrase, and its counts) or "No sync recorded yet", and
+// whether the tray app runs (instanceRunning). Returns 1 when a sync would fail before it
+// reaches the service (no usable token, a refused API URL, a database it cannot read) or when
+// the report could not be written (Console::finish), else 0. Reads only, the database too;
+// never prints the token.
 int runStatus(const StatusSources& sources, const Console& console);
 
 }  // namespace vantorel

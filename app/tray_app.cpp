@@ -12,6 +12,7 @@
 #include "menubar/app_delegate.h"
 #include "menubar/desktop_words.h"
 #include "menubar/instance_lock.h"
+#include "menubar/qt/accessory.h"
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/instance_activation.h"
 #include "menubar/qt/qt_ui.h"
@@ -38,11 +39,15 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
     return 1;
   }
   if (!lock) {
-    std::cerr << "Vantorel Helper is already running for this user; its icon is in " << iconPlace()
-              << ".\nA one-shot sync works alongside it: " << oneShotCommand() << "\n";
     // Started from the desktop, the user then sees the running one. Not from a terminal
     // without a display (an SSH login): a window popping up on the desktop would surprise.
-    if (!missingGraphicalSession()) activateRunningInstance();
+    std::optional<std::string> whereabouts;
+    if (!missingGraphicalSession()) whereabouts = activateRunningInstance();
+    // Only what the running one said of its icon: it may still wait for a tray, or have
+    // lost its panel.
+    std::cerr << "Vantorel Helper is already running for this user."
+              << (whereabouts && !whereabouts->empty() ? " " + *whereabouts : std::string())
+              << "\nA one-shot sync works alongside it: " << oneShotCommand() << "\n";
     return 1;
   }
   if (!lock->held()) {
@@ -60,14 +65,25 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("vantorel-helper"));
+  // Also the title that a panel shows for the item (in its list of hidden icons, say).
+  QApplication::setApplicationName(QStringLiteral("Vantorel Helper"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vantorel Helper"));
   QApplication::setDesktopFileName(QStringLiteral("vantorel-helper"));
   QApplication::setQuitOnLastWindowClosed(false);
+  // Answers another launch from here on, the wait for a tray included: the lock is taken.
+  AppDelegate* running = nullptr;
+  std::string whereabouts = kWaitingForTray;
+  InstanceActivation activation(
+      [&running] {
+        if (running) return running->showRunningInstance();
+        if (QWidget* notice = QApplication::activeModalWidget()) bringToFront(*notice);
+      },
+      [&running, &whereabouts] { return running ? running->iconWhereabouts() : whereabouts; });
   if (!waitForTray(options.trayWait)) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.trayWait);
     std::cerr << noTrayMessage("no system tray appeared within " + std::to_string(seconds.count()) +
                                " seconds.");
+    whereabouts = kFoundNoTray;
     AlertDialog(noTrayNotice(seconds)).runModal();
     return 1;
   }
@@ -75,7 +91,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   QtUi ui;
   AppDelegate delegate(ui, settings);
   delegate.launch();
-  InstanceActivation activation([&delegate] { delegate.showRunningInstance(); });
+  running = &delegate;
   const int status = QApplication::exec();
   // Workers may still hold queued completions for `ui`: end here, as quitting does.
   std::fflush(nullptr);

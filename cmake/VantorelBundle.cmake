@@ -66,9 +66,6 @@ set_target_properties(vantorel-helper PROPERTIES
   MACOSX_BUNDLE_ICON_FILE vantorel-helper.icns
   MACOSX_BUNDLE_COPYRIGHT "Copyright © 2026 Vantorel")
 
-# Qt's frameworks and plugins, and every other non-system library the binary links (such as
-# Homebrew's ICU), copied into the installed bundle by macdeployqt, through a script of our
-# own that quotes the bundle's name (cmake/VantorelDeploy.cmake).
 if(VANTOREL_TRAY)
   # The login item on macOS 13 and later: a small tool in Contents/MacOS, so that the main
   # bundle it registers with SMAppService is the app. Built into the bundle, it is installed
@@ -81,9 +78,13 @@ if(VANTOREL_TRAY)
   vantorel_target_settings(${VANTOREL_LOGIN_ITEM_TOOL})
   add_dependencies(vantorel-helper ${VANTOREL_LOGIN_ITEM_TOOL})
 
+  # Qt's frameworks and plugins, and every other non-system library that the tray module in
+  # Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by
+  # macdeployqt, through a script of our own that quotes the bundle's name
+  # (cmake/VantorelDeploy.cmake). cmake/VantorelPackaging.cmake installs it after the bundle.
   include(cmake/VantorelDeploy.cmake)
-  vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app")
+  vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app"
+    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>")
   qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
     CONTENT "${_vantorel_deploy_content}")
-  install(SCRIPT ${_vantorel_deploy_script} COMPONENT helper)
 endif()

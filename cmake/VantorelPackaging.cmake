@@ -26,8 +26,33 @@ endif()
 install(TARGETS vantorel-helper
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT helper
   BUNDLE DESTINATION . COMPONENT helper)
+# The tray module, where the helper looks for it (VANTOREL_TRAY_MODULE_DIR from its folder).
+if(TARGET vantorel_tray)
+  if(APPLE)
+    install(TARGETS vantorel_tray
+      LIBRARY DESTINATION "${VANTOREL_BUNDLE_NAME}.app/Contents/PlugIns" COMPONENT helper)
+  else()
+    install(TARGETS vantorel_tray
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vantorel-helper COMPONENT helper)
+  endif()
+endif()
+# On Apple, macdeployqt then fills the installed bundle with what the module needs.
+if(APPLE AND VANTOREL_TRAY)
+  install(SCRIPT ${_vantorel_deploy_script} COMPONENT helper)
+endif()
 
-# The man page, gzipped as Debian ships man pages.
+# The man page, gzipped as Debian ships man pages. It names the tray module where one is built.
+set(VANTOREL_MAN_TRAY_MODULE "")
+if(TARGET vantorel_tray)
+  set(VANTOREL_MAN_TRAY_MODULE ".TP
+.I ${CMAKE_INSTALL_FULL_LIBDIR}/vantorel-helper/vantorel-helper-tray.so
+The tray app, which
+.B vantorel-helper
+loads only when it starts without an option; the one-shot options load no
+GUI library. Without it (a system without a desktop), a start without an
+option says that the tray app is not installed.
+")
+endif()
 configure_file(packaging/man/vantorel-helper.1.in ${_vantorel_packaging_out}/vantorel-helper.1 @ONLY)
 find_program(VANTOREL_GZIP gzip REQUIRED)
 add_custom_command(

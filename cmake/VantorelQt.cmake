@@ -53,9 +53,9 @@ if(APPLE)
 endif()
 vantorel_platform_sources(vantorel_qt
   MAC menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
-      menubar/qt/instance_activation_mac.cpp
+      menubar/qt/instance_activation_mac.cpp menubar/qt/tray_registration_mac.cpp
   LINUX menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp
-        menubar/qt/instance_activation_dbus.cpp)
+        menubar/qt/instance_activation_dbus.cpp menubar/qt/tray_registration_linux.cpp)
 if(APPLE)
   target_link_libraries(vantorel_qt PRIVATE "-framework AppKit")
 else()

@@ -109,20 +109,38 @@ std::string AppDelegate::pageUrl(const std::string& path) const {
   return settings_.defaultApiUrl + path;
 }
 
-void AppDelegate::openDashboard() { ui_.openUrl(pageUrl("/app")); }
-void AppDelegate::openConnect() { ui_.openUrl(pageUrl("/connect")); }
-void AppDelegate::openSetup() { ui_.openUrl(pageUrl("/onboarding")); }
+void AppDelegate::openDashboard() { openPage("/app"); }
+void AppDelegate::openConnect() { openPage("/connect"); }
+void AppDelegate::openSetup() { openPage("/onboarding"); }
+
+void AppDelegate::openPage(const std::string& path) {
+  const std::string url = pageUrl(path);
+  if (ui_.openUrl(url)) return;
+  // Without this the menu entry would do nothing visible (no browser, or none that starts).
+  showModal({"Could not open the page",
+             "No web browser could be started for it. Open this address in a browser:\n" + url,
+             AlertStyle::kWarning,
+             {},
+             {}});
+}
 
 void AppDelegate::quitApp() { ui_.terminate(); }
 
 void AppDelegate::showRunningInstance() {
   if (ui_.modalOpen()) return ui_.raiseModal();
-  if (statusItem_ && statusItem_->openMenu()) return;
+  const bool shown = !statusItem_ || statusItem_->iconShown();
+  if (shown && statusItem_ && statusItem_->openMenu()) return;
   showModal({menu_text::kAlreadyRunning,
-             std::string("Its icon is in ") + iconPlace() + ": click it for the menu.",
+             shown ? std::string("Its icon is in ") + iconPlace() + ": click it for the menu."
+                   : menu_text::kIconGone,
              AlertStyle::kInformational,
              {},
              {}});
+}
+
+std::string AppDelegate::iconWhereabouts() const {
+  if (statusItem_ && !statusItem_->iconShown()) return menu_text::kIconGone;
+  return std::string("Its icon is in ") + iconPlace() + ".";
 }
 
 // The sync runs: the overlap guard, the background run and its two completions.

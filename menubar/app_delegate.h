@@ -27,6 +27,10 @@ inline constexpr const char* kLastSyncRecorded = "Last sync recorded";
 // The fixed prefix of every sync token, shown in the token field's placeholder.
 inline constexpr const char* kTokenPrefix = "vth_";
 inline constexpr const char* kAlreadyRunning = "Vantorel Helper is already running";
+// What a running app says of its icon when the panel that showed it has gone.
+inline constexpr const char* kIconGone =
+    "Its icon is not shown now: the panel that showed it has gone. The icon comes back when a "
+    "panel starts again.";
 // Added, on a line of its own, to the alert and the tool tip of a run that the service
 // refused for its token.
 inline constexpr const char* kTokenRefusedHint =
@@ -71,6 +75,8 @@ class AppDelegate {
   // configuration's lastSync.at. Never fails.
   std::string formattedLastSync() const;
 
+  // Each opens its page in the browser; when that fails, an alert shows the address, to be
+  // copied into a browser by hand.
   void openDashboard();
   void openConnect();
   void openSetup();
@@ -83,9 +89,13 @@ class AppDelegate {
   // The token dialog: stores a pasted token with the pairing details, then syncs.
   void configureToken();
   // Another launch of the app asked this one to show itself: brings an open alert to the
-  // front, or opens the menu next to the icon, or (where the panel draws the menu) says in a
-  // short alert that the app is already running and where its icon is.
+  // front, or opens the menu next to the icon, or (where the panel draws the menu, or no
+  // panel shows the icon now) says in a short alert that the app is already running and what
+  // it knows of its icon.
   void showRunningInstance();
+  // What the app knows of its icon, in one or two sentences for another launch to print:
+  // where it is, or that no panel shows it now.
+  std::string iconWhereabouts() const;
 
   // The service's web page at `path` on the built-in origin.
   std::string pageUrl(const std::string& path) const;
@@ -104,6 +114,7 @@ class AppDelegate {
   void syncSucceeded(const SyncResult& result);
   void syncFailed(const std::string& description, bool manual);
   std::string lastSyncStatus(std::int64_t daily) const;
+  void openPage(const std::string& path);
   // The status line `text`, and the tool tip with `detail` on a line of its own after it.
   void showStatus(const std::string& text, const std::string& detail);
   // A menu action that does nothing but raise the open alert while one is open.

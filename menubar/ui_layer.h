@@ -66,6 +66,9 @@ class StatusItem {
   // Opens the menu next to the item where this app draws it and returns true; returns false,
   // and does nothing, where the panel or the system draws the menu.
   virtual bool openMenu() = 0;
+  // False when the icon is known not to be shown now: the panel that showed it has gone and
+  // the item waits for a new one. True otherwise.
+  virtual bool iconShown() = 0;
 };
 
 enum class AlertStyle { kWarning, kInformational };
@@ -119,8 +122,9 @@ class UiLayer {
   virtual bool modalOpen() const = 0;
   // Brings the open alert to the front; nothing when none is open.
   virtual void raiseModal() = 0;
-  // Opens `url` in the default browser; an invalid address or a refusal is ignored.
-  virtual void openUrl(const std::string& url) = 0;
+  // Opens `url` in the default browser. False when it could not: an invalid address, no
+  // browser, or a refusal by the platform.
+  virtual bool openUrl(const std::string& url) = 0;
   // A localized short phrase for `epochSeconds` relative to the current time.
   virtual std::string relativePhrase(std::int64_t epochSeconds) = 0;
   // Calls `tick` on the main thread every `interval`, first one interval from now.

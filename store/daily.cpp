@@ -9,8 +9,8 @@
 
 #include "base/json.h"
 #include "base/numbers.h"
-#include "store/daily_heart_values.h"
 #include "store/daily_samples.h"
+#include "store/samples/one_pass.h"
 
 namespace vantorel {
 namespace {

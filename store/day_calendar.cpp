@@ -1,71 +1,88 @@
-// ICU calendar arithmetic for the reporting window and the day texts.
+// The zone's local days: zone files through Abseil's CCTZ, other zones through offset tables.
 #include "store/day_calendar.h"
 
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
+#include <algorithm>
 #include <cmath>
-#include <optional>
+#include <cstdio>
 
-#include "base/numbers.h"
-#include "store/time_zone.h"
+#include "store/icu_zone.h"
+#include "store/posix_zone.h"
 
 namespace vantorel {
 namespace {
 
-// The first instant of the local date (year, month, day); `day` may run past the month's
-// end or below 1, and is normalised by the lenient calendar.
-std::optional<std::int64_t> startOfDate(icu::Calendar& calendar, int32_t year, int32_t month,
-                                        int32_t day) {
-  UErrorCode status = U_ZERO_ERROR;
-  calendar.clear();
-  calendar.set(year, month, day, 0, 0, 0);
-  UDate millis = calendar.getTime(status);
-  if (U_FAILURE(status) || !std::isfinite(millis)) return std::nullopt;
-  return truncateToInt64(millis / 1000.0);
+constexpr std::int64_t kDay = 86400;
+// Instants are clamped to about 35,000 years either side of 1970, far beyond any record
+// and well within what the civil-time arithmetic holds.
+constexpr double kMaxSeconds = static_cast<double>(std::int64_t{1} << 40);
+
+const absl::CivilDay kEpochDay(1970, 1, 1);
+
+std::variant<absl::TimeZone, OffsetTable> zoneFor(const std::string& id, const ZoneFiles& files) {
+  if (!hasZoneFiles(files)) {
+    if (auto table = icuZoneOffsets(id)) return *table;
+    if (auto table = posixRuleOffsets(id, std::nullopt)) return *table;
+    return absl::UTCTimeZone();
+  }
+  std::error_code error;
+  if (const auto file = zoneinfoFile(id, files);
+      file && std::filesystem::is_regular_file(*file, error)) {
+    absl::TimeZone zone;
+    if (absl::LoadTimeZone(file->string(), &zone)) return zone;
+  }
+  if (auto table = posixRuleOffsets(id, zoneinfoFile("posixrules", files))) return *table;
+  return absl::UTCTimeZone();
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+std::string civilText(std::int64_t localDay) {
+  const absl::CivilDay day = kEpochDay + localDay;
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(day.year()),
+                day.month(), day.day());
+  return text;
 }
 
 }  // namespace
 
-DayCalendar::DayCalendar(const std::string& timezoneId) : zone_(createZone(timezoneId)) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale posix("en_US_POSIX");
-  calendar_ = std::make_unique<icu::GregorianCalendar>(*zone_, posix, status);
-  // Midnight that does not exist (a DST jump at 00:00) resolves to the first valid time
-  // after it; midnight that occurs twice resolves to its first occurrence.
-  calendar_->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-  calendar_->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-  status = U_ZERO_ERROR;
-  formatter_ =
-      std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("yyyy-MM-dd"), posix, status);
-  formatter_->setTimeZone(*zone_);
+DayCalendar::DayCalendar(const std::string& timezoneId, const ZoneFiles& files)
+    : zone_(zoneFor(timezoneId, files)) {}
+
+std::int64_t DayCalendar::localDay(std::int64_t epochSeconds) const {
+  if (const auto* zone = std::get_if<absl::TimeZone>(&zone_)) {
+    return absl::ToCivilDay(absl::FromUnixSeconds(epochSeconds), *zone) - kEpochDay;
+  }
+  const auto& table = std::get<OffsetTable>(zone_);
+  return floorDiv(epochSeconds + offsetAt(table, epochSeconds), kDay);
 }
 
-DayCalendar::~DayCalendar() = default;
+std::optional<std::int64_t> DayCalendar::startOfDay(std::int64_t localDay) const {
+  if (const auto* zone = std::get_if<absl::TimeZone>(&zone_)) {
+    const absl::TimeZone::TimeInfo midnight = zone->At(absl::CivilSecond(kEpochDay + localDay));
+    // A skipped midnight: the day starts where the clock jumps over it. A repeated one: at
+    // its first occurrence.
+    return absl::ToUnixSeconds(midnight.kind == absl::TimeZone::TimeInfo::SKIPPED ? midnight.trans
+                                                                                  : midnight.pre);
+  }
+  return firstInstantOfDay(std::get<OffsetTable>(zone_), localDay * kDay);
+}
 
 std::string DayCalendar::dayText(double epochSeconds) const {
-  icu::UnicodeString text;
-  formatter_->format(epochSeconds * 1000.0, text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+  const double clamped = std::isnan(epochSeconds)
+                             ? 0.0
+                             : std::clamp(std::floor(epochSeconds), -kMaxSeconds, kMaxSeconds);
+  return civilText(localDay(static_cast<std::int64_t>(clamped)));
 }
 
 std::vector<WindowDay> DayCalendar::window(double nowSeconds) const {
-  UErrorCode status = U_ZERO_ERROR;
-  calendar_->setTime(nowSeconds * 1000.0, status);
-  const int32_t year = calendar_->get(UCAL_YEAR, status);
-  const int32_t month = calendar_->get(UCAL_MONTH, status);
-  const int32_t day = calendar_->get(UCAL_DATE, status);
   std::vector<WindowDay> result;
-  if (U_FAILURE(status)) return result;
-  for (int k = -(kWindowDays - 1); k <= 0; ++k) {
-    auto start = startOfDate(*calendar_, year, month, day + k);
-    auto end = startOfDate(*calendar_, year, month, day + k + 1);
-    if (!start || !end) continue;
-    result.push_back({dayText(static_cast<double>(*start)), *start, *end});
+  if (!std::isfinite(nowSeconds) || std::fabs(nowSeconds) > kMaxSeconds) return result;
+  const std::int64_t today = localDay(static_cast<std::int64_t>(std::floor(nowSeconds)));
+  for (std::int64_t day = today - (kWindowDays - 1); day <= today; ++day) {
+    const std::optional<std::int64_t> start = startOfDay(day), end = startOfDay(day + 1);
+    if (!start || !end || *end <= *start) continue;
+    result.push_back({civilText(day), *start, *end});
   }
   return result;
 }

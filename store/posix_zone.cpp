@@ -1,10 +1,7 @@
-// POSIX TZ rule texts: the parser, each year's two changes, and an ICU zone made of them.
+// POSIX TZ rule texts: the parser, each year's two changes, and the table of offsets they make.
 #include "store/posix_zone.h"
 
-#include <unicode/basictz.h>
-#include <unicode/rbtz.h>
-#include <unicode/simpletz.h>
-#include <unicode/tzrule.h>
+#include <absl/time/time.h>
 
 #include <algorithm>
 #include <array>
@@ -35,7 +32,8 @@ struct PosixRule {
   std::string stdName, dstName;
   std::int64_t stdOffset = 0, dstOffset = 0;  // seconds east of Greenwich
   bool hasDst = false;
-  ChangeRule start, end;  // into and out of daylight time
+  bool datesGiven = false;  // false: the default rules apply
+  ChangeRule start, end;    // into and out of daylight time
 };
 
 class Reader {
@@ -168,6 +166,7 @@ std::optional<PosixRule> parseRule(std::string_view text) {
   const auto start = readChange(in);
   const auto end = in.take(',') ? readChange(in) : std::nullopt;
   if (!start || !end || !in.done()) return std::nullopt;
+  rule.datesGiven = true;
   rule.start = *start;
   rule.end = *end;
   return rule;
@@ -227,50 +226,71 @@ std::vector<std::pair<std::int64_t, std::int64_t>> daylightSpans(const PosixRule
   return spans;
 }
 
-icu::UnicodeString unicode(const std::string& text) { return icu::UnicodeString::fromUTF8(text); }
+// The GNU C library takes the dates of a rule without any from the default-rules zone file
+// and moves each of its changes: a change into daylight time by the difference between the
+// rule's standard offset and the file's first standard offset, a change out of it by the
+// rule's whole daylight offset (as of glibc 2.36). The changes land hours or a day away from
+// where the rule's own offsets would put them, and every program on the system sees them
+// there, so the days follow them too.
+std::optional<OffsetTable> offsetsFromDefaultRules(const PosixRule& rule,
+                                                   const std::filesystem::path& file) {
+  absl::TimeZone zone;
+  std::error_code error;
+  if (!std::filesystem::exists(file, error) || !absl::LoadTimeZone(file.string(), &zone)) {
+    return std::nullopt;
+  }
+  struct Shift {
+    std::int64_t at;
+    bool daylight;
+  };
+  std::vector<Shift> shifts;
+  std::optional<std::int64_t> fileStd;
+  const std::int64_t rangeEnd = daysFromCivil(kLastYear + 1, 1, 1) * kDaySeconds;
+  absl::TimeZone::CivilTransition change;
+  for (absl::Time at = absl::InfinitePast(); zone.NextTransition(at, &change);) {
+    at = zone.At(change.to).trans;
+    const std::int64_t instant = absl::ToUnixSeconds(at);
+    if (instant >= rangeEnd) break;
+    const absl::TimeZone::CivilInfo after = zone.At(at);
+    if (!after.is_dst && !fileStd) fileStd = after.offset;
+    shifts.push_back({instant, after.is_dst});
+  }
+  if (!fileStd) return std::nullopt;
+  OffsetTable table{rule.stdOffset, {}};
+  bool daylight = false;
+  for (const Shift& shift : shifts) {
+    const std::int64_t moved = shift.at + (daylight ? rule.dstOffset : rule.stdOffset - *fileStd);
+    daylight = shift.daylight;
+    const std::int64_t offset = daylight ? rule.dstOffset : rule.stdOffset;
+    if (offset != (table.changes.empty() ? table.initialOffset : table.changes.back().offset)) {
+      table.changes.push_back({moved, offset});
+    }
+  }
+  return table;
+}
 
 }  // namespace
 
-std::unique_ptr<icu::TimeZone> createPosixZone(const std::string& text, const std::string& id) {
+std::optional<OffsetTable> posixRuleOffsets(
+    const std::string& text, const std::optional<std::filesystem::path>& defaultRules) {
   const std::optional<PosixRule> rule = parseRule(text);
-  if (!rule) return nullptr;
-  const auto stdMillis = static_cast<int32_t>(rule->stdOffset * 1000);
-  const auto spans =
-      rule->hasDst ? daylightSpans(*rule) : std::vector<std::pair<std::int64_t, std::int64_t>>{};
-  if (spans.empty() || rule->dstOffset == rule->stdOffset) {
-    return std::make_unique<icu::SimpleTimeZone>(stdMillis, unicode(id));
+  if (!rule) return std::nullopt;
+  OffsetTable table{rule->stdOffset, {}};
+  if (!rule->hasDst || rule->dstOffset == rule->stdOffset) return table;
+  if (!rule->datesGiven && defaultRules) {
+    if (auto fromFile = offsetsFromDefaultRules(*rule, *defaultRules)) return fromFile;
   }
-  const auto savingsMillis = static_cast<int32_t>((rule->dstOffset - rule->stdOffset) * 1000);
   const std::int64_t rangeStart = daysFromCivil(kFirstYear, 1, 1) * kDaySeconds;
   const std::int64_t rangeEnd = daysFromCivil(kLastYear + 1, 1, 1) * kDaySeconds;
-  const bool startsInDaylight = spans.front().first <= rangeStart;
-  std::vector<UDate> intoDaylight, outOfDaylight;
-  for (const auto& [from, to] : spans) {
-    if (from > rangeStart) intoDaylight.push_back(static_cast<double>(from) * 1000.0);
-    if (to < rangeEnd) outOfDaylight.push_back(static_cast<double>(to) * 1000.0);
+  for (const auto& [from, to] : daylightSpans(*rule)) {
+    if (from <= rangeStart) {
+      table.initialOffset = rule->dstOffset;
+    } else {
+      table.changes.push_back({from, rule->dstOffset});
+    }
+    if (to < rangeEnd) table.changes.push_back({to, rule->stdOffset});
   }
-  auto zone = std::make_unique<icu::RuleBasedTimeZone>(
-      unicode(id),
-      new icu::InitialTimeZoneRule(unicode(startsInDaylight ? rule->dstName : rule->stdName),
-                                   stdMillis, startsInDaylight ? savingsMillis : 0));
-  UErrorCode status = U_ZERO_ERROR;
-  if (!intoDaylight.empty()) {
-    zone->addTransitionRule(
-        new icu::TimeArrayTimeZoneRule(
-            unicode(rule->dstName), stdMillis, savingsMillis, intoDaylight.data(),
-            static_cast<int32_t>(intoDaylight.size()), icu::DateTimeRule::UTC_TIME),
-        status);
-  }
-  if (!outOfDaylight.empty()) {
-    zone->addTransitionRule(
-        new icu::TimeArrayTimeZoneRule(unicode(rule->stdName), stdMillis, 0, outOfDaylight.data(),
-                                       static_cast<int32_t>(outOfDaylight.size()),
-                                       icu::DateTimeRule::UTC_TIME),
-        status);
-  }
-  zone->complete(status);
-  if (U_FAILURE(status)) return nullptr;
-  return zone;
+  return table;
 }
 
 std::optional<std::int64_t> fixedPosixOffset(const std::string& text) {

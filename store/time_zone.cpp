@@ -1,13 +1,13 @@
-// Naming the system's time zone from TZ, zone file paths and symbolic links, and back.
+// Naming the system's time zone from TZ, zone file paths, symbolic links and file contents.
 #include "store/time_zone.h"
-
-#include <unicode/timezone.h>
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string_view>
 
 #include "config/environment.h"
+#include "store/icu_zone.h"
 #include "store/posix_zone.h"
 
 namespace vantorel {
@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxLinks = 32;
 // Zone files are a few kilobytes; anything far larger is not one.
 constexpr std::uintmax_t kMaxZoneFileBytes = 1 << 20;
-
-bool icuKnows(const std::string& id) {
-  UErrorCode status = U_ZERO_ERROR;
-  UBool systemId = false;
-  icu::UnicodeString canonical;
-  icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(id), canonical, systemId, status);
-  return U_SUCCESS(status) && systemId;
-}
 
 // `name` without a leading "posix/" or "right/": the same zones, without and with leap seconds.
 std::string withoutSubtree(const std::string& name) {
@@ -50,30 +42,24 @@ std::optional<std::string> readZoneFile(const fs::path& path) {
 }
 
 // The POSIX rule that ends a zone file of version 2 or later, between its last two newlines.
-std::optional<std::string> zoneFileRule(const fs::path& path) {
-  const std::optional<std::string> data = readZoneFile(path);
-  if (!data || data->size() < 6 || (*data)[4] < '2' || data->back() != '\n') return std::nullopt;
-  const std::size_t open = data->rfind('\n', data->size() - 2);
+std::optional<std::string> zoneFileRule(const std::string& data) {
+  if (data.size() < 6 || data[4] < '2' || data.back() != '\n') return std::nullopt;
+  const std::size_t open = data.rfind('\n', data.size() - 2);
   if (open == std::string::npos) return std::nullopt;
-  return data->substr(open + 1, data->size() - open - 2);
+  return data.substr(open + 1, data.size() - open - 2);
 }
 
-// The name of `path` (absolute and normal) relative to a zoneinfo directory, when that name
-// is a zone: one ICU knows, or a zone file of its own that this ICU does not know yet (not
-// a link, and not the files that stand for another zone).
+// The name of `path` (absolute and normal) relative to a zoneinfo directory, when a zone
+// file is there under that name: not the files that stand for another zone.
 std::optional<std::string> nameInZoneinfo(const fs::path& path, const ZoneFiles& files) {
   std::error_code error;
   for (const fs::path& dir : files.zoneinfoDirs) {
-    // The directory as given, and its real path: macOS links both of its names elsewhere.
+    // The directory as given, and its real path: macOS links its names elsewhere.
     for (const fs::path& root : {dir, fs::weakly_canonical(dir, error)}) {
       const fs::path relative = path.lexically_relative(root);
       if (relative.empty() || relative == "." || *relative.begin() == "..") continue;
       const std::string name = withoutSubtree(relative.generic_string());
-      if (icuKnows(name)) return name;
-      if (name != "localtime" && name != "posixrules" && !fs::is_symlink(path, error) &&
-          readZoneFile(path)) {
-        return name;
-      }
+      if (name != "localtime" && name != "posixrules" && readZoneFile(path)) return name;
     }
   }
   return std::nullopt;
@@ -99,19 +85,35 @@ std::optional<std::string> zoneFileName(const fs::path& start, const ZoneFiles& 
   return nameInZoneinfo(real, files);
 }
 
-// Where the C library looks for the relative zone name `name`: in the first zoneinfo
-// directory that exists.
-std::optional<fs::path> zoneinfoFile(const std::string& name, const ZoneFiles& files) {
+// Whether zone `name` has a file whose bytes are `content`.
+bool zoneHasContent(const std::string& name, const std::string& content, const ZoneFiles& files) {
+  const std::optional<fs::path> file = zoneinfoFile(name, files);
   std::error_code error;
-  for (const fs::path& dir : files.zoneinfoDirs) {
-    if (fs::is_directory(dir, error)) return dir / name;
+  if (!file || fs::file_size(*file, error) != content.size() || error) return false;
+  return readZoneFile(*file) == content;
+}
+
+// The name of a copied zone file with bytes `content`: the one written beside it when that
+// zone's file is the same, else the first canonical zone whose file is the same. Link names
+// are never chosen here: they are older names (Atlantic/Jan_Mayen for Europe/Berlin's data).
+std::optional<std::string> copiedZoneName(const std::string& content, const ZoneFiles& files) {
+  std::ifstream in(files.localtimeName);
+  std::string written;
+  if (in && std::getline(in, written)) {
+    while (!written.empty() && (written.back() == ' ' || written.back() == '\r')) {
+      written.pop_back();
+    }
+    if (!written.empty() && zoneHasContent(written, content, files)) return written;
+  }
+  for (const std::string& zone : listedZoneNames(files).zones) {
+    if (zoneHasContent(zone, content, files)) return zone;
   }
   return std::nullopt;
 }
 
 // The identifier of the zone that the C library reads from the rule text `rule`.
 std::string ruleId(const std::string& rule) {
-  if (!createPosixZone(rule, rule)) return "UTC";
+  if (!posixRuleOffsets(rule, std::nullopt)) return "UTC";
   const std::optional<std::int64_t> offset = fixedPosixOffset(rule);
   // Etc/GMT+h is h hours west of Greenwich, as in POSIX; the names run from -14 to +12.
   if (!offset || *offset % 3600 != 0 || *offset > 14 * 3600 || *offset < -12 * 3600) return rule;
@@ -120,21 +122,90 @@ std::string ruleId(const std::string& rule) {
   return "Etc/GMT" + std::string(hoursWest > 0 ? "+" : "") + std::to_string(hoursWest);
 }
 
-// The identifier for the zone file at `path`: its name, else the rule that ends it, else UTC,
-// which the C library falls back to for a file it cannot read.
+bool isLocaltime(const fs::path& path, const ZoneFiles& files) {
+  std::error_code error;
+  return fs::absolute(path, error).lexically_normal() ==
+             fs::absolute(files.localtime, error).lexically_normal() ||
+         fs::equivalent(path, files.localtime, error);
+}
+
+// The identifier for the zone file at `path`: its name, else (for the system's own copy) the
+// zone with its content, else the rule that ends it, else UTC, which the C library falls
+// back to for a file it cannot read.
 std::string zoneFileId(const fs::path& path, const ZoneFiles& files) {
   if (auto name = zoneFileName(path, files)) return *name;
-  if (auto rule = zoneFileRule(path)) return ruleId(*rule);
+  const std::optional<std::string> content = readZoneFile(path);
+  if (!content) return "UTC";
+  if (isLocaltime(path, files)) {
+    if (auto name = copiedZoneName(*content, files)) return *name;
+  }
+  if (auto rule = zoneFileRule(*content)) return ruleId(*rule);
   return "UTC";
+}
+
+// The zone names listed in a zone1970.tab or zone.tab file: the third column.
+void readZoneTable(const fs::path& table, std::vector<std::string>& zones) {
+  std::ifstream in(table);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    std::istringstream fields(line);
+    std::string codes, coordinates, zone;
+    if (fields >> codes >> coordinates >> zone) zones.push_back(zone);
+  }
 }
 
 }  // namespace
 
 const ZoneFiles& systemZoneFiles() {
-  // macOS keeps its zone files in /var/db/timezone/zoneinfo, and /usr/share/zoneinfo links there.
-  static const ZoneFiles files{"/etc/localtime",
-                               {"/usr/share/zoneinfo", "/var/db/timezone/zoneinfo"}};
+  // macOS keeps its zone files in /var/db/timezone/zoneinfo (updated with the system) and
+  // /usr/share/zoneinfo.default; /usr/share/zoneinfo links to one of them.
+  static const ZoneFiles files{
+      "/etc/localtime",
+      "/etc/timezone",
+      {"/usr/share/zoneinfo", "/usr/share/zoneinfo.default", "/var/db/timezone/zoneinfo"}};
   return files;
+}
+
+bool hasZoneFiles(const ZoneFiles& files) {
+  std::error_code error;
+  for (const fs::path& dir : files.zoneinfoDirs) {
+    if (fs::is_directory(dir, error)) return true;
+  }
+  return false;
+}
+
+std::optional<fs::path> zoneinfoFile(const std::string& name, const ZoneFiles& files) {
+  const fs::path relative(name);
+  if (name.empty() || relative.is_absolute()) return std::nullopt;
+  for (const fs::path& part : relative) {
+    if (part == "..") return std::nullopt;
+  }
+  std::error_code error;
+  for (const fs::path& dir : files.zoneinfoDirs) {
+    if (fs::is_directory(dir, error)) return dir / relative;
+  }
+  return std::nullopt;
+}
+
+ZoneNames listedZoneNames(const ZoneFiles& files) {
+  ZoneNames names;
+  if (const auto zi = zoneinfoFile("tzdata.zi", files)) {
+    std::ifstream in(*zi);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string kind, first, second;
+      fields >> kind >> first >> second;
+      if (kind == "Z" && !first.empty()) names.zones.push_back(first);
+      if (kind == "L" && !second.empty()) names.links.push_back(second);
+    }
+  }
+  if (names.zones.empty()) {
+    for (const char* table : {"zone1970.tab", "zone.tab"}) {
+      if (const auto file = zoneinfoFile(table, files)) readZoneTable(*file, names.zones);
+      if (!names.zones.empty()) break;
+    }
+  }
+  return names;
 }
 
 std::string timezoneIdFor(const std::optional<std::string>& tz, const ZoneFiles& files) {
@@ -143,40 +214,15 @@ std::string timezoneIdFor(const std::optional<std::string>& tz, const ZoneFiles&
   const std::string text = tz->rfind(':', 0) == 0 ? tz->substr(1) : *tz;
   if (text.empty()) return "UTC";
   if (text.front() == '/') return zoneFileId(text, files);
-  if (const std::string name = withoutSubtree(text); icuKnows(name)) return name;
+  if (!hasZoneFiles(files)) {
+    if (const std::string name = withoutSubtree(text); icuKnowsZone(name)) return name;
+  }
   std::error_code error;
   const std::optional<fs::path> file = zoneinfoFile(text, files);
   if (file && fs::exists(*file, error)) return zoneFileId(*file, files);
   return ruleId(text);
 }
 
-std::string currentTimezoneId() {
-  const std::optional<std::string> tz = environmentValue("TZ");
-  const ZoneFiles& files = systemZoneFiles();
-  if (!tz) {
-    if (auto name = zoneFileName(files.localtime, files)) return *name;
-    std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
-    icu::UnicodeString id;
-    host->getID(id);
-    std::string name;
-    id.toUTF8String(name);
-    if (icuKnows(name)) return name;
-  }
-  return timezoneIdFor(tz, files);
-}
-
-std::unique_ptr<icu::TimeZone> createZone(const std::string& id, const ZoneFiles& files) {
-  const icu::UnicodeString unicodeId = icu::UnicodeString::fromUTF8(id);
-  if (icuKnows(id)) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(unicodeId));
-  if (auto zone = createPosixZone(id, id)) return zone;
-  if (!id.empty() && id.front() != '/') {
-    if (const auto file = zoneinfoFile(id, files)) {
-      if (const auto rule = zoneFileRule(*file)) {
-        if (auto zone = createPosixZone(*rule, id)) return zone;
-      }
-    }
-  }
-  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(unicodeId));
-}
+std::string currentTimezoneId() { return timezoneIdFor(environmentValue("TZ"), systemZoneFiles()); }
 
 }  // namespace vantorel

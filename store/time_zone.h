@@ -1,30 +1,44 @@
-// The system's time zone by name: what TZ or /etc/localtime selects, and the zone of such a name.
+// The system's time zone by name: what TZ or /etc/localtime selects, and the zone files behind it.
 #pragma once
 
-#include <unicode/uversion.h>
-
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-U_NAMESPACE_BEGIN
-class TimeZone;
-U_NAMESPACE_END
 
 namespace vantorel {
 
 // Where the C library finds its zones.
 struct ZoneFiles {
   std::filesystem::path localtime;  // the zone in use when TZ is unset
+  // The name that the system's set-up wrote beside a copied `localtime` (Debian's
+  // /etc/timezone); believed only when that zone's file has the same content.
+  std::filesystem::path localtimeName;
   // Directories of zone files named by their IANA names; relative TZ names are looked up in
   // the first one that exists.
   std::vector<std::filesystem::path> zoneinfoDirs;
 };
 
-// /etc/localtime, and the zoneinfo directories of Linux and macOS.
+// /etc/localtime, /etc/timezone, and the zoneinfo directories of Linux and macOS.
 const ZoneFiles& systemZoneFiles();
+
+// The names that the installed zone database lists: `zones` from its Zone lines (canonical
+// names), `links` from its Link lines (other names of them, such as America/Godthab for
+// America/Nuuk). Read from tzdata.zi in the zoneinfo directory, else from zone1970.tab and
+// zone.tab (zones only); empty when there is none.
+struct ZoneNames {
+  std::vector<std::string> zones;
+  std::vector<std::string> links;
+};
+ZoneNames listedZoneNames(const ZoneFiles& files);
+
+// The zone file that the C library reads for the zone name `name` ("Europe/Berlin"): in the
+// first zoneinfo directory that exists; nullopt for a name that cannot be a file under it
+// (absolute, or with a ".." part) or when there is no zoneinfo directory.
+std::optional<std::filesystem::path> zoneinfoFile(const std::string& name, const ZoneFiles& files);
+
+// Whether the system has zone files at all (a zoneinfo directory exists).
+bool hasZoneFiles(const ZoneFiles& files);
 
 // The identifier of the zone that the TZ value `tz` (nullopt: TZ unset, so `files.localtime`)
 // selects:
@@ -32,7 +46,10 @@ const ZoneFiles& systemZoneFiles();
 //   its path under a zoneinfo directory, following symbolic links until a name is found;
 //   "posix/" and "right/" in front of a name are dropped ("right/" zones differ by leap
 //   seconds only);
-// - a name that ICU knows, ":" in front or not, is taken as it is;
+// - `files.localtime` when it is a copy and no link names it: the name in
+//   `files.localtimeName` when that zone's file has the same content, else the first zone
+//   of a Zone line (never a Link's name) whose file has the same content;
+// - without any zone files, a name that ICU knows, ":" in front or not, is taken as it is;
 // - otherwise the POSIX rule that the C library applies, from TZ itself or from the end of
 //   the zone file; a rule without daylight time of whole hours becomes its Etc/GMT name
 //   ("JST-9" is "Etc/GMT-9", "UTC0" is "UTC");
@@ -41,14 +58,6 @@ const ZoneFiles& systemZoneFiles();
 std::string timezoneIdFor(const std::optional<std::string>& tz, const ZoneFiles& files);
 
 // The system's time zone now: timezoneIdFor(TZ, systemZoneFiles()), read afresh on every call.
-// When TZ is unset and /etc/localtime is a copy rather than a link, ICU's host zone, which
-// looks for the zone file of the same content, gives the name when ICU knows it.
 std::string currentTimezoneId();
-
-// The zone that `id` stands for: ICU's zone for a name ICU knows; the C library's reading of a
-// POSIX rule (see posix_zone.h); for a zone file name that this ICU does not know yet, the
-// rule at the end of that file in `files`; ICU's unknown zone, which is GMT, otherwise.
-std::unique_ptr<icu::TimeZone> createZone(const std::string& id,
-                                          const ZoneFiles& files = systemZoneFiles());
 
 }  // namespace vantorel

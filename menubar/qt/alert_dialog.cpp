@@ -1,22 +1,43 @@
 // The alert as a QDialog: a warning icon, bold message, informative text, field, buttons.
 #include "menubar/qt/alert_dialog.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <string>
 
 #include "menubar/qt/accessory.h"
+#include "menubar/qt/qt_status_item.h"
 
 namespace vantorel {
+
+QString wholeAddressesText(const QString& plain) {
+  static const QRegularExpression address(QStringLiteral(R"(https?://\S+)"));
+  QString shown = plain;
+  // From the end, so that the matches' positions stay true while joiners go in.
+  QList<QRegularExpressionMatch> matches;
+  for (auto it = address.globalMatch(plain); it.hasNext();) matches.append(it.next());
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+    for (qsizetype at = match->capturedEnd() - 1; at > match->capturedStart(); --at) {
+      shown.insert(at, kWordJoiner);
+    }
+  }
+  return shown;
+}
+
+QString withoutWordJoiners(QString text) { return text.remove(kWordJoiner); }
+
 namespace {
 
 QLabel* textLabel(const std::string& text, bool bold) {
-  auto* label = new QLabel(QString::fromStdString(text));
+  auto* label = new QLabel(wholeAddressesText(QString::fromStdString(text)));
   label->setTextFormat(Qt::PlainText);  // server texts are never markup
   label->setWordWrap(true);
   label->setMinimumWidth(360);
@@ -43,6 +64,7 @@ QLabel* iconLabel(AlertStyle style, QStyle* widgetStyle) {
 
 AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Vantorel Helper"));
+  setWindowIcon(trayIconImage(false, false));
   setWindowModality(Qt::ApplicationModal);
 
   auto* texts = new QVBoxLayout;
@@ -53,6 +75,7 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
     field_->setEchoMode(QLineEdit::Password);
     field_->setPlaceholderText(QString::fromStdString(spec.field->placeholder));
     field_->setFixedSize(spec.field->width, spec.field->height);
+    field_->setAccessibleName(QStringLiteral("Sync token"));
     texts->addWidget(field_);
     if (spec.field->maxLength > 0) limitField(spec.field->maxLength, *texts);
   }
@@ -83,7 +106,21 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   auto* top = new QHBoxLayout;
   top->addWidget(iconLabel(spec.style, style()));
   top->addLayout(texts, 1);
+  // What is copied from a label is the text as given, without the joiners that keep an
+  // address on one line.
+  QClipboard* clipboard = QApplication::clipboard();
+  for (const auto mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+    const auto changed =
+        mode == QClipboard::Clipboard ? &QClipboard::dataChanged : &QClipboard::selectionChanged;
+    connect(clipboard, changed, this, [clipboard, mode] {
+      const QString copied = clipboard->text(mode);
+      if (copied.contains(kWordJoiner)) clipboard->setText(withoutWordJoiners(copied), mode);
+    });
+  }
+
   auto* layout = new QVBoxLayout(this);
+  // An alert has nothing to show in more room: neither resized nor maximised.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(top);
   layout->addWidget(box);
 }

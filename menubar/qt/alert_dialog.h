@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <vector>
 
 #include "menubar/ui_layer.h"
@@ -12,6 +13,15 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace vantorel {
+
+// U+2060 WORD JOINER: no line break on either side, and nothing shown.
+inline constexpr QChar kWordJoiner{0x2060};
+
+// `plain` with each web address (http:// or https:// up to the next white space) kept on one
+// line, by word joiners between its characters: word wrap would break it after a "/".
+QString wholeAddressesText(const QString& plain);
+// `text` without the word joiners that wholeAddressesText put in.
+QString withoutWordJoiners(QString text);
 
 // Built from an AlertSpec. The first button is the default: Return from the field presses
 // it, and so does Return on a focused button where the system picks the default button

@@ -2,15 +2,19 @@
 // channel of its own is needed.
 #include "menubar/qt/instance_activation.h"
 
+#include "menubar/desktop_words.h"
+
 namespace vantorel {
 
 struct InstanceActivation::Channel {};
 
-InstanceActivation::InstanceActivation(std::function<void()>)
+InstanceActivation::InstanceActivation(std::function<void()>, std::function<std::string()>)
     : channel_(std::make_unique<Channel>()) {}
 
 InstanceActivation::~InstanceActivation() = default;
 
-bool activateRunningInstance(std::chrono::milliseconds) { return false; }
+std::optional<std::string> activateRunningInstance(std::chrono::milliseconds) {
+  return std::string("Its icon is in ") + iconPlace() + ".";
+}
 
 }  // namespace vantorel

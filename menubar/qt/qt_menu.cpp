@@ -3,8 +3,10 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QStringList>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace vantorel {
 
@@ -52,11 +54,19 @@ QString plainTextToolTip(const QString& text, int columns) {
   return Qt::convertFromPlainText(lines.join(QLatin1Char('\n')), Qt::WhiteSpacePre);
 }
 
+int menuTitleWidthLimit(const QMenu& menu) {
+  // The frame, the check and icon column and the gap before a key equivalent: a generous
+  // allowance, so that the menu never reaches the screen's edges.
+  constexpr int kMenuChrome = 96;
+  const QScreen* screen = menu.screen();
+  const int available = screen ? screen->availableGeometry().width() : 800;
+  return std::max(available - kMenuChrome, 160);
+}
+
 void QtMenuItem::setTitle(const std::string& title) {
   const QString full = QString::fromStdString(title);
   const QFontMetrics metrics(menu_->font());
-  const QString shown = metrics.elidedText(
-      full, Qt::ElideRight, kMenuTitleWidthInCharacters * metrics.averageCharWidth());
+  const QString shown = metrics.elidedText(full, Qt::ElideRight, menuTitleWidthLimit(*menu_));
   action_->setText(withoutMnemonics(shown));
   action_->setToolTip(shown == full ? QString() : plainTextToolTip(full));
 }

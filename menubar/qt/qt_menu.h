@@ -29,15 +29,15 @@ QKeySequence keyEquivalentSequence(char key);
 // the words allow (a longer word stays whole).
 QString plainTextToolTip(const QString& text, int columns = 64);
 
-// The widest that an entry's title shows, in average character widths of the menu's font.
-// Wider titles (a server's long error message) end in "…"; the full text is the entry's
-// tool tip.
-inline constexpr int kMenuTitleWidthInCharacters = 48;
+// The widest, in pixels, that an entry's title of `menu` can show: the width of the screen's
+// work area where the menu opens, less the menu's frame and columns. Wider titles (a
+// server's long error message) end in "…"; the full text is the entry's tool tip.
+int menuTitleWidthLimit(const QMenu& menu);
 
 class QtMenuItem : public MenuItem {
  public:
   QtMenuItem(QAction* action, const QMenu* menu) : action_(action), menu_(menu) {}
-  // Sets the title, shortened to kMenuTitleWidthInCharacters.
+  // Sets the title, shortened only where it does not fit (menuTitleWidthLimit).
   void setTitle(const std::string& title) override;
   void setEnabled(bool enabled) override;
 

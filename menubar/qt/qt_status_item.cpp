@@ -60,6 +60,17 @@ QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& availa
 }
 
 QtStatusItem::QtStatusItem() {
+  // Connected before the delegate's own handler, which sets the tool tip as the menu opens.
+  QObject::connect(&menu_.menu(), &QMenu::aboutToShow, [this] {
+    menuOpen_ = true;
+    menuOpenLimit_.start();
+  });
+  // A panel reports the close of its menu as the "closed" event, which Qt passes on here.
+  QObject::connect(&menu_.menu(), &QMenu::aboutToHide, [this] { menuClosed(); });
+  menuOpenLimit_.setSingleShot(true);
+  menuOpenLimit_.setInterval(kMenuOpenLimit);
+  QObject::connect(&menuOpenLimit_, &QTimer::timeout, [this] { menuClosed(); });
+
   // A plain click opens the menu; so does the context click where the app draws the menu (Qt
   // would open it at the pointer, over the panel and the icon).
   if (systemDrawsTrayMenu()) return;
@@ -91,12 +102,20 @@ void QtStatusItem::setToolTip(const std::string& text) {
   applyToolTip();
 }
 
+void QtStatusItem::menuClosed() {
+  menuOpen_ = false;
+  menuOpenLimit_.stop();
+  applyToolTip();
+}
+
 void QtStatusItem::applyToolTip() {
+  // A panel shows a new tool tip at once, over its open menu: it waits for the menu to close.
+  if (menuOpen_) return;
   QString text = QString::fromStdString(toolTip_);
   // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text. Which of the
   // two it is shows once the menu is set.
   if (menuAttached_ && !panelDrawsMenu_ && !systemDrawsTrayMenu()) text = plainTextToolTip(text);
-  // The minute's refresh mostly sets the same text; the panel would fetch it again.
+  // The minute's refresh mostly sets the same text; the panel would fetch and show it again.
   if (text != tray_.toolTip()) tray_.setToolTip(text);
 }
 

@@ -4,10 +4,13 @@
 #include <QIcon>
 #include <QRect>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <chrono>
 #include <string>
 
 #include "menubar/qt/accessory.h"
 #include "menubar/qt/qt_menu.h"
+#include "menubar/qt/tray_registration.h"
 #include "menubar/ui_layer.h"
 
 namespace vantorel {
@@ -16,9 +19,13 @@ namespace vantorel {
 // and the context click both open it beside the icon. Where a panel draws it (a
 // StatusNotifier host, with the menu exported over D-Bus) it has no key equivalents, since
 // the panel never passes keys on; a plain click then opens the app's own copy at the pointer.
-// Where the system draws it (the macOS menu bar) every click opens it by itself.
+// Where the system draws it (the macOS menu bar) every click opens it by itself. While the
+// menu is open the tool tip is held back (a panel would show it over the menu) and set once
+// the menu closes, or after kMenuOpenLimit should the panel never say that it closed.
 class QtStatusItem : public StatusItem {
  public:
+  static constexpr std::chrono::seconds kMenuOpenLimit{60};
+
   QtStatusItem();
   void setImage(const std::string& accessibilityDescription) override;
   void setAlertMark(bool shown) override;
@@ -26,6 +33,7 @@ class QtStatusItem : public StatusItem {
   Menu& menu() override { return menu_; }
   void attachMenu() override;
   bool openMenu() override;
+  bool iconShown() override { return registration_.iconShown(); }
   QSystemTrayIcon& trayIcon() { return tray_; }
   QtMenu& qtMenu() { return menu_; }
   // Known once the menu is attached.
@@ -33,6 +41,7 @@ class QtStatusItem : public StatusItem {
 
  private:
   void applyToolTip();
+  void menuClosed();
   void popUpMenu();
 
   QtMenu menu_;  // declared first: outlives the icon that shows it
@@ -41,6 +50,9 @@ class QtStatusItem : public StatusItem {
   std::string toolTip_;
   bool alertMark_ = false;
   bool panelDrawsMenu_ = false;
+  bool menuOpen_ = false;
+  QTimer menuOpenLimit_;
+  TrayRegistration registration_;  // registers the icon again with a restarted panel
 };
 
 // The tray icon's image: raster sizes from 16 to 64 pixels, each with an @2x file that Qt

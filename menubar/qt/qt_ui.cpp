@@ -59,10 +59,11 @@ void QtUi::raiseModal() {
   if (QWidget* dialog = QApplication::activeModalWidget()) bringToFront(*dialog);
 }
 
-void QtUi::openUrl(const std::string& url) {
+bool QtUi::openUrl(const std::string& url) {
   const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-  if (!address.isValid() || address.scheme().isEmpty()) return;
-  QDesktopServices::openUrl(address);
+  if (!address.isValid() || address.scheme().isEmpty()) return false;
+  // False when no browser could be started (no xdg-open, no known browser on PATH).
+  return QDesktopServices::openUrl(address);
 }
 
 std::string QtUi::relativePhrase(std::int64_t epochSeconds) {

@@ -2,7 +2,8 @@
 #include "menubar/qt/tray_wait.h"
 
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace vantorel {
 
@@ -12,7 +13,10 @@ bool waitForTray(std::chrono::milliseconds limit) {
   for (;;) {
     if (trayAvailable()) return true;
     if (elapsed.elapsed() >= limit.count()) return false;
-    QThread::msleep(250);
+    // The event loop runs meanwhile, so that another launch's question gets its answer.
+    QEventLoop pause;
+    QTimer::singleShot(250, &pause, &QEventLoop::quit);
+    pause.exec();
   }
 }
 

@@ -16,8 +16,16 @@ bool trayAvailable();
 
 // Polls trayAvailable() until it holds or `limit` has passed; false when no tray appeared.
 // At login the panel may start after the helper, and Qt picks its tray backend once per
-// process at the first tray call, so that call must wait for a tray.
+// process at the first tray call, so that call must wait for a tray. Runs the event loop
+// between two polls.
 bool waitForTray(std::chrono::milliseconds limit);
+
+// What a launch says of itself to another launch while it waits for a tray, and once it
+// found none.
+inline constexpr const char* kWaitingForTray =
+    "It is still starting: it waits for a system tray to show its icon in.";
+inline constexpr const char* kFoundNoTray =
+    "It found no system tray and ends when its window is closed.";
 
 // The explanation printed when no tray appeared; `cause` says what was missing.
 std::string noTrayMessage(const std::string& cause);

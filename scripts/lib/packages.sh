@@ -8,7 +8,7 @@
 # cpp-httplib is missing).
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
+  libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libabsl-dev
 )
 # Building the tray app: Qt 6 Widgets (with its GL headers), xcb for the tray check, and the
 # renderer of the icon's PNG sizes.
@@ -23,9 +23,9 @@ TOOLS_PACKAGES=(
   libcpp-httplib-dev libssl-dev
 )
 # The test suite: GoogleTest, cpp-httplib for the loopback servers, openssl for their
-# certificates, the sqlite3 shell for fixtures.
+# certificates, the sqlite3 shell for fixtures, faketime for runs at a chosen local time.
 TEST_PACKAGES=(
-  libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3
+  libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3 faketime
 )
 # Building the Debian package: dh with its CMake build system and dh_installsystemduser, and
 # dpkg-buildpackage.

@@ -1,13 +1,17 @@
 // The built helper's --status: its report, its exit status as a gate, and that it only reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 
 #include "base/iso_time.h"
 #include "config/config.h"
 #include "menubar/instance_lock.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
 
 namespace vantorel {
 namespace {
@@ -19,7 +23,7 @@ constexpr const char* kToken = "vth_status_secret_41";
 
 class Status : public ::testing::Test {
  protected:
-  Status() { test::writeFile(database(), "not opened by --status"); }
+  Status() : db_(database()) {}
 
   // With VANTOREL_LOCAL_DB_PATH set to `dbPath`, or unset.
   ProcessResult run(const std::optional<std::string>& dbPath) {
@@ -45,6 +49,7 @@ class Status : public ::testing::Test {
 
   test::TempDir home_;
   test::TempDir scratch_;
+  test::SqliteFixture db_;
 };
 
 TEST_F(Status, AWorkingSetUpReportsEverythingAndPasses) {
@@ -104,7 +109,9 @@ TEST_F(Status, AnEmptyHomeFailsTheGateAndStaysEmpty) {
           .string();
   EXPECT_EQ(line(result.out, "Database:"),
             "Database: " + defaultPath +
-                " (missing, the built-in path; VANTOREL_LOCAL_DB_PATH replaces it)");
+                " (missing, the built-in path; VANTOREL_LOCAL_DB_PATH replaces it) \u2014 No local "
+                "health database found at " +
+                defaultPath + ".");
   EXPECT_EQ(line(result.out, "No sync"), "No sync recorded yet");
   EXPECT_EQ(line(result.out, "Tray app:"), "Tray app: not running");
   // Reading only: no configuration directory, no lock file.
@@ -147,6 +154,42 @@ TEST_F(Status, EachObstacleToASyncFailsTheGate) {
         << c.name << ": " << result.out;
     EXPECT_EQ(result.out.find(kToken), std::string::npos) << c.name;
     EXPECT_EQ(test::readFile(configFile()), before) << c.name;
+  }
+}
+
+// --status judges the database with a sync's own read: where a sync fails, it fails too, and
+// shows the sync's message.
+TEST_F(Status, TheDatabaseIsJudgedAsASyncJudgesIt) {
+  writeConfig(
+      {{"token", kToken}, {"apiUrl", "http://127.0.0.1:" + std::to_string(test::unusedPort())}},
+      configFile());
+  const auto path = scratch_ / "recorder";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* exists;
+  } cases[] = {
+      {"missing", [] {}, "missing"},
+      {"a directory", [&] { std::filesystem::create_directory(path); }, "exists"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "exists"},
+      {"not a database", [&] { test::writeFile(path, std::string(8192, 'x')); }, "exists"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(path);
+    c.make();
+    const std::map<std::string, std::string> environment = {
+        {"HOME", home_.path().string()}, {"VANTOREL_LOCAL_DB_PATH", path.string()}};
+    const ProcessResult sync =
+        test::runProcess({test::helperBinary(), "--sync-once"}, environment, 20s);
+    ASSERT_EQ(sync.exitCode, 1) << c.name;
+    const std::string prefix = "Sync failed: ";
+    ASSERT_EQ(sync.err.rfind(prefix, 0), 0u) << c.name << ": " << sync.err;
+    const std::string message = sync.err.substr(prefix.size(), sync.err.size() - prefix.size() - 1);
+    const ProcessResult status = run(path.string());
+    EXPECT_EQ(status.exitCode, 1) << c.name;
+    EXPECT_EQ(line(status.out, "Database:"), "Database: " + path.string() + " (" + c.exists +
+                                                 ", from VANTOREL_LOCAL_DB_PATH) \u2014 " + message)
+        << c.name;
   }
 }
 

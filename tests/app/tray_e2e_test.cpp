@@ -82,6 +82,7 @@ class MenuLayout : public QtUi {
     Menu& menu() override { return menu_; }
     void attachMenu() override {}
     bool openMenu() override { return false; }
+    bool iconShown() override { return true; }
     QtMenu menu_;
   } item_;
 };
@@ -182,6 +183,26 @@ TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
   x.click(layout.entryCentre("Quit Vantorel Helper", *menu));
   EXPECT_EQ(helper.waitForExit(5s), 0) << helper.log();
   EXPECT_EQ(helper.log().find("Sync failed"), std::string::npos);
+}
+
+TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
+  const std::map<std::string, std::string> environment = {
+      {"HOME", home_.path().string()},
+      {"DISPLAY", display_->name()},
+      {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+      {"VANTOREL_LOCAL_DB_PATH", (home_ / "none.sqlite").string()}};
+  test::ChildProcess first({test::helperBinary()}, environment, home_ / "first.log");
+  std::this_thread::sleep_for(1s);  // no tray: it waits
+  ASSERT_TRUE(first.running()) << first.log();
+  const auto second = test::runProcess({test::helperBinary()}, environment, 20s);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("already running for this user. It is still starting: it waits for "
+                            "a system tray"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.err.find("icon is in"), std::string::npos) << second.err;
+  EXPECT_TRUE(first.running()) << "the first one still waits";
+  EXPECT_TRUE(display_->windowIdsOf(first.pid()).empty()) << "and shows nothing yet";
 }
 
 TEST_F(TrayApp, WithADisplayButNoTrayAWindowSaysSoBeforeItExits) {

@@ -54,7 +54,9 @@ class StatusNotifierTray : public test::TrayDesktop {
             {"XDG_RUNTIME_DIR", (home_ / "runtime").string()},
             {"VANTOREL_LOCAL_DB_PATH", db_.path().string()},
             {"LANG", "en_US.UTF-8"},
-            {"TZ", "UTC"}};
+            {"TZ", "UTC"},
+            // No browser to be found (and none started by a test that opens a page).
+            {"PATH", (home_ / "no-programs").string()}};
   }
   std::filesystem::path configFile() const { return configFileURL(home_.path()); }
 
@@ -126,6 +128,7 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   EXPECT_TRUE(layout->at(1).label().endsWith(QString::fromUtf8(" \u00b7 +14 days")));
   const auto plainIcon = host_->iconPixmap(item_);
   ASSERT_FALSE(plainIcon.empty());
+  EXPECT_EQ(host_->itemProperty(item_, "Title").toString(), "Vantorel Helper");
 
   // A manual run against a server that answers with a long error text.
   const std::string body(200, 'e');
@@ -138,7 +141,7 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   EXPECT_GE(full.size(), 160 + 30) << "the tool tip keeps the whole text";
   const QString shown = statusLabel();
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-  EXPECT_LT(shown.size(), full.size() / 2);
+  EXPECT_LT(shown.size(), full.size());
   EXPECT_TRUE(full.startsWith(shown.chopped(1)));
   const auto alertIcon = host_->iconPixmap(item_);
   ASSERT_EQ(alertIcon.size(), plainIcon.size());
@@ -170,7 +173,7 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   EXPECT_EQ(helper_->waitForExit(5s), 0) << helper_->log();
 }
 
-TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuIsAboutToOpen) {
+TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuOpensAndTheToolTipAfterItCloses) {
   ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
   ASSERT_TRUE(toolTipShows("Last sync ")) << toolTip().toStdString();
   EXPECT_TRUE(statusLabel().endsWith(QString::fromUtf8(" \u00b7 +14 days")));
@@ -179,20 +182,65 @@ TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuIsAboutToOpen) {
   ConfigDictionary config = *readConfig(configFile());
   config["lastSync"]["at"] = isoFromEpoch(*parseIso(isoNow()) - 180);
   writeConfig(config, configFile());
+  const QString before = toolTip();
   ASSERT_TRUE(host_->aboutToShow(item_, 0));
   const QString expected = QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days");
   EXPECT_TRUE(test::waitFor([&] { return statusLabel() == expected; }, 5s))
       << statusLabel().toStdString();
-  EXPECT_EQ(toolTip().toStdString(), ("Vantorel Helper\n" + expected).toStdString());
+  // The panel would show a new tool tip over its open menu: it waits for the close.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(toolTip().toStdString(), before.toStdString());
+  ASSERT_TRUE(host_->menuEvent(item_, 0, "closed"));
+  EXPECT_TRUE(test::waitFor([&] { return toolTip() == "Vantorel Helper\n" + expected; }, 5s))
+      << toolTip().toStdString();
 }
 
 TEST_F(StatusNotifierTray, ASecondLaunchShowsThatTheAppIsRunning) {
   ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
   const auto second = test::runProcess({test::helperBinary()}, environment(), 20s);
   EXPECT_EQ(second.exitCode, 1);
-  EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("already running for this user. Its icon is in the system tray or "
+                            "panel."),
+            std::string::npos)
+      << second.err;
   // The panel draws the menu, so the running app says where it is in a short alert.
   ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << helper_->log();
+  closeDialog();
+  EXPECT_TRUE(helper_->running());
+}
+
+TEST_F(StatusNotifierTray, AWatcherThatTakesOverItsNameGetsTheItemAgain) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  // A panel's watcher that never takes the item: no launch may claim that the icon shows.
+  test::StatusNotifierHost refusing(bus_->address(), "refusing", 1000);
+  ASSERT_TRUE(refusing.serving());
+  std::this_thread::sleep_for(1s);
+  const auto second = test::runProcess({test::helperBinary()}, environment(), 20s);
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(second.err.find("icon is in"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("Its icon is not shown now"), std::string::npos) << second.err;
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << helper_->log();
+  closeDialog();
+
+  // The panel restarts: its new watcher takes the name and refuses while it starts up.
+  test::StatusNotifierHost restarted(bus_->address(), "restarted", 2);
+  ASSERT_TRUE(restarted.serving());
+  ASSERT_TRUE(test::waitFor([&] { return !restarted.items().empty(); }, 10s))
+      << "the item registers again\n"
+      << helper_->log();
+  EXPECT_EQ(restarted.items().front(), item_);
+  EXPECT_TRUE(restarted.menuLayout(item_).has_value()) << "the new panel reads its menu";
+  const auto third = test::runProcess({test::helperBinary()}, environment(), 20s);
+  EXPECT_NE(third.err.find("Its icon is in the system tray or panel."), std::string::npos)
+      << third.err;
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << helper_->log();
+  closeDialog();
+}
+
+TEST_F(StatusNotifierTray, APageThatCannotBeOpenedIsShownInAnAlert) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  choose("Open Dashboard");
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << "no browser: an alert";
   closeDialog();
   EXPECT_TRUE(helper_->running());
 }

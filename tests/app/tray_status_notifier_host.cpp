@@ -2,6 +2,8 @@
 #include "tests/app/tray_status_notifier_host.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
@@ -116,6 +118,11 @@ struct StatusNotifierHost::Watcher : QDBusVirtualObject {
       if (service.startsWith('/')) service = message.service();
       {
         std::lock_guard lock(mutex);
+        if (refusals > 0) {
+          --refusals;
+          connection.send(message.createErrorReply(QDBusError::Failed, "not ready yet"));
+          return true;
+        }
         registered.push_back(service);
       }
       connection.send(message.createReply());
@@ -149,26 +156,34 @@ struct StatusNotifierHost::Watcher : QDBusVirtualObject {
 
   mutable std::mutex mutex;
   std::vector<QString> registered;  // guarded by mutex
+  int refusals = 0;                 // guarded by mutex
 };
 
-StatusNotifierHost::StatusNotifierHost(const std::string& busAddress)
-    : client_(QDBusConnection::connectToBus(QString::fromStdString(busAddress), "panel")),
-      server_(QDBusConnection::connectToBus(QString::fromStdString(busAddress), "watcher")),
+StatusNotifierHost::StatusNotifierHost(const std::string& busAddress, const QString& name,
+                                       int refusals)
+    : client_(QDBusConnection::connectToBus(QString::fromStdString(busAddress), "panel-" + name)),
+      server_(QDBusConnection::connectToBus(QString::fromStdString(busAddress), "watcher-" + name)),
       watcher_(std::make_unique<Watcher>()),
-      thread_(std::make_unique<QThread>()) {
+      thread_(std::make_unique<QThread>()),
+      name_(name) {
   if (!client_.isConnected() || !server_.isConnected()) return;
+  watcher_->refusals = refusals;
   thread_->start();
   watcher_->moveToThread(thread_.get());
-  serving_ = server_.registerVirtualObject(kWatcherPath, watcher_.get()) &&
-             server_.registerService(kWatcherService);
+  serving_ =
+      server_.registerVirtualObject(kWatcherPath, watcher_.get()) &&
+      server_.interface()
+              ->registerService(kWatcherService, QDBusConnectionInterface::ReplaceExistingService,
+                                QDBusConnectionInterface::AllowReplacement)
+              .value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
 StatusNotifierHost::~StatusNotifierHost() {
   server_.unregisterObject(kWatcherPath);
   thread_->quit();
   thread_->wait();
-  QDBusConnection::disconnectFromBus("watcher");
-  QDBusConnection::disconnectFromBus("panel");
+  QDBusConnection::disconnectFromBus("watcher-" + name_);
+  QDBusConnection::disconnectFromBus("panel-" + name_);
 }
 
 std::vector<QString> StatusNotifierHost::items() const {
@@ -192,6 +207,14 @@ std::optional<StatusNotifierHost::ToolTip> StatusNotifierHost::toolTip(
   value >> tip.title >> tip.subTitle;
   value.endStructure();
   return tip;
+}
+
+QVariant StatusNotifierHost::itemProperty(const QString& service, const QString& name) const {
+  QDBusMessage get = QDBusMessage::createMethodCall(service, kItemPath, kProperties, "Get");
+  get << kItemInterface << name;
+  const QDBusMessage reply = client_.call(get, QDBus::Block, kCallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage) return {};
+  return reply.arguments().at(0).value<QDBusVariant>().variant();
 }
 
 std::vector<DBusIconImage> StatusNotifierHost::iconPixmap(const QString& service) const {

@@ -54,10 +54,14 @@ struct DBusIconImage {
 void PrintTo(const DBusIconImage& image, std::ostream* out);
 
 // The watcher (org.kde.StatusNotifierWatcher, with a host registered) on its own thread,
-// plus calls on the items that register with it. Needs a QCoreApplication.
+// plus calls on the items that register with it. Needs a QCoreApplication. Its name may be
+// taken over, as a restarted panel's watcher does: a later host takes it from an earlier
+// one (`name` tells their connections apart), and may refuse the first `refusals` item
+// registrations, as a watcher that is still starting up does.
 class StatusNotifierHost {
  public:
-  explicit StatusNotifierHost(const std::string& busAddress);
+  explicit StatusNotifierHost(const std::string& busAddress, const QString& name = "first",
+                              int refusals = 0);
   ~StatusNotifierHost();
   StatusNotifierHost(const StatusNotifierHost&) = delete;
   StatusNotifierHost& operator=(const StatusNotifierHost&) = delete;
@@ -72,6 +76,8 @@ class StatusNotifierHost {
     QString subTitle;
   };
   std::optional<ToolTip> toolTip(const QString& service) const;
+  // A property of the item, such as "Title"; an invalid value when it cannot be read.
+  QVariant itemProperty(const QString& service, const QString& name) const;
   std::vector<DBusIconImage> iconPixmap(const QString& service) const;
   std::optional<std::vector<DBusMenuEntry>> menuLayout(const QString& service) const;
   // The entry whose label is `label`; nullopt when there is none.
@@ -88,6 +94,7 @@ class StatusNotifierHost {
   QDBusConnection server_;  // the watcher's own connection, served on `thread_`
   std::unique_ptr<Watcher> watcher_;
   std::unique_ptr<QThread> thread_;
+  QString name_;
   bool serving_ = false;
 };
 

@@ -1,6 +1,7 @@
-// The built helper's one-shot run on a database that it cannot read: the run fails with a
-// message that names the path, uploads nothing and leaves lastSync as it was; and a WAL
-// database in a place this reader cannot write is read where that is safe.
+// The built helper's one-shot run and --status on a database that it cannot read: the run
+// fails with a message that names the path, uploads nothing and leaves lastSync as it was, and
+// --status fails with the same message; and a WAL database in a place this reader cannot
+// write is read where that is safe.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -156,14 +157,30 @@ TEST(UnreadableDatabase, OneShotRunFailsAndUploadsNothing) {
     const std::string configBefore = test::readFile(config);
     const std::size_t uploadsBefore = server.requests().size();
 
-    std::vector<std::string> argv = {test::helperBinary(), "--sync-once"};
-    if (c.place == Place::kReadOnlyFolder) {
-      argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const auto runHelper = [&](const char* mode) {
+      std::vector<std::string> argv = {test::helperBinary(), mode};
+      if (c.place == Place::kReadOnlyFolder) {
+        argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+      }
+      return test::runProcess(argv, {{"HOME", home.path().string()},
+                                     {"VANTOREL_LOCAL_DB_PATH", file.string()},
+                                     {"TZ", "Europe/Berlin"}});
+    };
+    // --status first: it reads the database as the sync does, and writes nothing.
+    const test::ProcessResult status = runHelper("--status");
+    const std::string databaseLine =
+        "Database: " + file.string() + " (exists, from VANTOREL_LOCAL_DB_PATH)";
+    if (c.message.empty()) {
+      EXPECT_EQ(status.exitCode, 0) << status.out;
+      EXPECT_NE(status.out.find(databaseLine + "\n"), std::string::npos) << status.out;
+    } else {
+      EXPECT_EQ(status.exitCode, 1) << status.out;
+      EXPECT_NE(status.out.find(databaseLine + " \u2014 " + whereMessage(file) + c.message + "\n"),
+                std::string::npos)
+          << status.out;
     }
-    const test::ProcessResult result =
-        test::runProcess(argv, {{"HOME", home.path().string()},
-                                {"VANTOREL_LOCAL_DB_PATH", file.string()},
-                                {"TZ", "Europe/Berlin"}});
+    EXPECT_EQ(test::readFile(config), configBefore);
+    const test::ProcessResult result = runHelper("--sync-once");
     if (c.place == Place::kReadOnlyMount) test::unmount(folder);
     if (c.message.empty()) {
       EXPECT_EQ(result.exitCode, 0) << result.err;

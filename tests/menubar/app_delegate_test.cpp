@@ -281,10 +281,26 @@ TEST_F(Delegate, WebPagesOpenOnTheBuiltInOriginAndQuitDoesNotWait) {
             (std::vector<std::string>{
                 "https://vantorel.example/app", "https://vantorel.example/connect",
                 "https://vantorel.example/onboarding", "https://vantorel.example/app"}));
+  EXPECT_TRUE(ui_.alerts.empty()) << "an opened page says nothing";
   ASSERT_TRUE(delegate_.syncing());
   ui_.pressKey('q');  // during the launch run
   EXPECT_EQ(ui_.terminated, 1);
   ui_.runAll();
+}
+
+TEST_F(Delegate, APageThatCannotBeOpenedIsShownAsItsAddress) {
+  delegate_.launch();
+  ui_.browserOpens = false;
+  for (const auto& [entry, url] : std::vector<std::pair<std::string, std::string>>{
+           {"Open Dashboard", "https://vantorel.example/app"},
+           {"Connect AI", "https://vantorel.example/connect"},
+           {"Open Setup Guide", "https://vantorel.example/onboarding"}}) {
+    ui_.alerts.clear();
+    ui_.choose(entry);
+    ASSERT_EQ(ui_.alerts.size(), 1u) << entry;
+    EXPECT_EQ(ui_.alerts[0].message, "Could not open the page");
+    EXPECT_TRUE(ui_.alerts[0].informativeText.ends_with("\n" + url)) << entry;
+  }
 }
 
 }  // namespace

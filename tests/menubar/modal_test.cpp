@@ -100,6 +100,17 @@ TEST_F(Delegate, ASecondLaunchOpensTheMenuOrSaysTheAppIsRunning) {
   EXPECT_EQ(ui_.alerts[0].message, "Vantorel Helper is already running");
   EXPECT_EQ(ui_.alerts[0].style, AlertStyle::kInformational);
   EXPECT_EQ(ui_.statusItem().menuOpenings, 2);
+  EXPECT_EQ(delegate_.iconWhereabouts(), "Its icon is in the system tray or panel.");
+
+  // The panel that showed the icon has gone: nothing claims that the icon is anywhere.
+  ui_.onAlert = {};
+  ui_.statusItem().appDrawsMenu = true;
+  ui_.statusItem().shown = false;
+  delegate_.showRunningInstance();
+  ASSERT_EQ(ui_.alerts.size(), 2u);
+  EXPECT_EQ(ui_.alerts[1].informativeText.find("icon is in"), std::string::npos);
+  EXPECT_NE(ui_.alerts[1].informativeText.find("not shown now"), std::string::npos);
+  EXPECT_EQ(delegate_.iconWhereabouts(), ui_.alerts[1].informativeText);
 }
 
 }  // namespace

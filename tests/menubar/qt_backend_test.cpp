@@ -10,8 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/qt_menu.h"
@@ -63,14 +65,21 @@ TEST(QtMenuItems, TitlesShowAsTheyAreAndShortcutsUseCtrl) {
   EXPECT_TRUE(actions[0]->shortcut().isEmpty());
 }
 
-TEST(QtMenuItems, LongTitlesAreShortenedForDisplayWithTheWholeTextAsToolTip) {
+TEST(QtMenuItems, OnlyTitlesWiderThanTheScreenAllowsAreShortenedWithTheWholeTextAsToolTip) {
   QtMenu menu;
   MenuItem& line = menu.addItem({"Starting\u2026", {}, 0, false});
   QAction* action = menu.menu().actions().at(0);
   const QFontMetrics metrics(menu.menu().font());
-  const int limit = kMenuTitleWidthInCharacters * metrics.averageCharWidth();
+  const int limit = menuTitleWidthLimit(menu.menu());
+  EXPECT_EQ(limit, menu.menu().screen()->availableGeometry().width() - 96);
 
-  const std::string full = "Sync failed: Server returned HTTP 502. <html>" + std::string(150, 'w');
+  // Far wider than 48 characters, and still well inside the screen.
+  const QString roomy = "Sync failed: Server returned HTTP 500. maintenance until 02:00 UTC";
+  ASSERT_LT(metrics.horizontalAdvance(roomy), limit);
+  line.setTitle(roomy.toStdString());
+  EXPECT_EQ(action->text(), roomy);
+
+  const std::string full = "Sync failed: Server returned HTTP 502. <html>" + std::string(400, 'w');
   line.setTitle(full);
   const QString shown = action->text();
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
@@ -281,6 +290,45 @@ TEST(QtAlert, APasteBeyondTheMaximumEmptiesTheFieldAndSaysSo) {
   EXPECT_TRUE(dialog.limitNote()->text().contains("longer than 4096 characters"));
   QTest::keyClicks(field, "vth_");
   EXPECT_FALSE(dialog.limitNote()->isVisible());
+}
+
+TEST(QtAlert, AddressesNeverBreakAndCopyAsWrittenTheFieldIsNamedAndTheSizeFixed) {
+  const QString text = QString::fromUtf8(
+      "Paste the Helper sync token from https://vantorel.example/connect.\nIt only writes your "
+      "own summaries to your own account.");
+  AlertSpec spec = tokenDialog();
+  spec.informativeText = text.toStdString();
+  AlertDialog dialog(spec);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.field()->accessibleName(), "Sync token");
+  EXPECT_FALSE(dialog.windowIcon().isNull()) << "the app's icon, not Qt's";
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "nothing to resize or maximise";
+
+  QLabel* informative = nullptr;
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (withoutWordJoiners(label->text()) == text) informative = label;
+  }
+  ASSERT_NE(informative, nullptr);
+  // Laid out at every width from narrow to wide, the address stays on one line.
+  const QString url = "https://vantorel.example/connect.";
+  for (int width = 120; width <= 480; width += 7) {
+    QTextLayout layout(informative->text().split('\n').at(0), informative->font());
+    layout.beginLayout();
+    std::vector<QString> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      lines.push_back(
+          withoutWordJoiners(layout.text().mid(line.textStart(), line.textLength()).trimmed()));
+    }
+    layout.endLayout();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const QString& line) { return line.contains(url); }))
+        << width << ": " << lines.back().toStdString();
+  }
+  informative->setSelection(0, static_cast<int>(informative->text().size()));
+  QTest::keyClick(informative, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), text) << "copied as written";
 }
 
 TEST(QtAlert, EscapeAnswersCancelAndNoButtonsMeansOneOk) {

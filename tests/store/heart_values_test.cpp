@@ -1,11 +1,10 @@
 // Resting heart rate and RMSSD from raw samples in real SQLite files.
-#include "store/heart_values.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "store/daily_heart_values.h"
+#include "store/samples/one_pass.h"
+#include "store/samples/per_day.h"
 #include "tests/support/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -37,18 +36,27 @@ TEST_F(Derived, RestingHrIsTheFifthPercentileOfAtLeastSixtySamples) {
   const struct {
     const char* name;
     int samples;
-    int nullSamples;  // samples with NULL bpm, which sort first
+    int nullSamples;   // samples with NULL bpm, which sort first
+    int otherSamples;  // text and blob bpm, which sort after every number
     std::optional<double> expected;
   } cases[] = {
-      {"59 samples", 59, 0, std::nullopt},        {"60 samples: position 3", 60, 0, 43},
-      {"200 samples: position 10", 200, 0, 50},   {"NULL bpm at the position", 56, 4, std::nullopt},
-      {"NULL bpm below the position", 57, 3, 40},
+      {"59 samples", 59, 0, 0, std::nullopt},
+      {"60 samples: position 3", 60, 0, 0, 43},
+      {"200 samples: position 10", 200, 0, 0, 50},
+      {"NULL bpm at the position", 56, 4, 0, std::nullopt},
+      {"NULL bpm below the position", 57, 3, 0, 40},
+      {"texts and blobs above the position", 56, 0, 4, 43},
+      {"a text or blob at the position", 3, 0, 57, std::nullopt},
   };
   for (const auto& c : cases) {
     db_.exec("DELETE FROM hrSample;");
     db_.exec(test::hrSamplesSql(kStart, c.samples, 40));
     for (int i = 0; i < c.nullSamples; ++i) {
       db_.exec("INSERT INTO hrSample VALUES (" + std::to_string(kEnd - 1 - i) + ", NULL);");
+    }
+    for (int i = 0; i < c.otherSamples; ++i) {
+      db_.exec("INSERT INTO hrSample VALUES (" + std::to_string(kEnd - 100 - i) + ", " +
+               (i % 2 ? "'x'" : "x'3f00'") + ");");
     }
     // Just outside the day: would be the lowest if the bounds were wrong.
     db_.exec("INSERT INTO hrSample VALUES (" + std::to_string(kStart - 1) + ", 1), (" +

@@ -2,7 +2,6 @@
 #include "store/posix_zone.h"
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <ctime>
 #include <optional>
@@ -30,11 +29,11 @@ std::string cDateText(std::int64_t t) {
   return text;
 }
 
-long icuOffset(const icu::TimeZone& zone, std::int64_t t) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t raw = 0, dst = 0;
-  zone.getOffset(static_cast<double>(t) * 1000.0, false, raw, dst, status);
-  return U_SUCCESS(status) ? (raw + dst) / 1000 : -999999;
+// The C library's file of default rules, for rules without dates, when the system has one.
+std::optional<std::filesystem::path> defaultRules() {
+  const std::filesystem::path file = "/usr/share/zoneinfo/posixrules";
+  if (!std::filesystem::exists(file)) return std::nullopt;
+  return file;
 }
 
 TEST(PosixZone, OffsetsAgreeWithTheCLibraryToTheSecond) {
@@ -53,19 +52,25 @@ TEST(PosixZone, OffsetsAgreeWithTheCLibraryToTheSecond) {
       "JST-9",
       "AAA-30",                     // beyond 24 hours: clamped
       "AAA1:75BBB,M3.5.0,M10.5.0",  // beyond 59 minutes: clamped
+      // Without dates: the default rules, moved as the C library moves them.
+      "AEST-10AEDT",
+      "NZST-12NZDT",
+      "WET0WEST",
+      "CET-1CEST",
+      "<-03>3<-02>,",
   };
   constexpr std::int64_t kFrom = 1704067200;  // 2024-01-01T00:00Z
   constexpr std::int64_t kTo = 1830297600;    // 2028-01-01T00:00Z
   for (const char* rule : rules) {
-    const auto zone = createPosixZone(rule, rule);
-    ASSERT_NE(zone, nullptr) << rule;
+    const std::optional<OffsetTable> zone = posixRuleOffsets(rule, defaultRules());
+    ASSERT_TRUE(zone) << rule;
     const test::ScopedEnv tz("TZ", rule);  // no zone file has such a name
     long previous = cOffset(kFrom);
     int mismatches = 0;
     for (std::int64_t t = kFrom; t < kTo && mismatches < 3; t += 900) {
       const long expected = cOffset(t);
-      if (icuOffset(*zone, t) != expected) {
-        ADD_FAILURE() << rule << " at " << t << ": " << icuOffset(*zone, t) << " vs " << expected;
+      if (offsetAt(*zone, t) != expected) {
+        ADD_FAILURE() << rule << " at " << t << ": " << offsetAt(*zone, t) << " vs " << expected;
         ++mismatches;
       }
       if (expected == previous) continue;
@@ -75,18 +80,19 @@ TEST(PosixZone, OffsetsAgreeWithTheCLibraryToTheSecond) {
         const std::int64_t middle = before + (after - before) / 2;
         (cOffset(middle) == previous ? before : after) = middle;
       }
-      EXPECT_EQ(icuOffset(*zone, before), previous) << rule << " just before " << after;
-      EXPECT_EQ(icuOffset(*zone, after), expected) << rule << " at the change " << after;
+      EXPECT_EQ(offsetAt(*zone, before), previous) << rule << " just before " << after;
+      EXPECT_EQ(offsetAt(*zone, after), expected) << rule << " at the change " << after;
       previous = expected;
     }
   }
 }
 
 TEST(PosixZone, DaysStartAtTheCLibrarysMidnight) {
-  // Without rules the C library takes the dates of its posixrules zone, when it has one, and
-  // moves the hour of the change; the days it cuts are the same.
-  for (const char* rule : {"CET-1CEST", "EST5EDT,M3.2.0,M11.1.0", "AEST-10AEDT,M10.1.0,M4.1.0/3",
-                           "<-04>4<-03>,M9.1.6/24,M4.1.6/24"}) {
+  // Without dates the C library moves the changes of its posixrules zone, when it has one,
+  // by up to a day and a half: the midnights after them follow.
+  for (const char* rule :
+       {"CET-1CEST", "AEST-10AEDT", "NZST-12NZDT", "WET0WEST", "EST5EDT,M3.2.0,M11.1.0",
+        "AEST-10AEDT,M10.1.0,M4.1.0/3", "<-04>4<-03>,M9.1.6/24,M4.1.6/24"}) {
     const test::ScopedEnv tz("TZ", rule);  // no zone file has such a name
     const DayCalendar calendar(rule);
     for (double now = 1704067200; now < 1830297600; now += 13 * 86400 + 3600) {
@@ -105,7 +111,7 @@ TEST(PosixZone, TextsThatAreNoRuleGiveNoZone) {
         "EST5EDT,M3.6.0,M11.1.0", "EST5EDT,M3.2.7,M11.1.0", "EST5EDT,J0,J365", "EST5EDT,366,0",
         "EST5EDT,M3.2.0/168,M11.1.0", "EST5EDT,M3.2.0,M11.1.0,", "<AB>5", "<EST5", "EST5 EDT",
         "America/New_York", "/usr/share/zoneinfo/UTC"}) {
-    EXPECT_EQ(createPosixZone(text, text), nullptr) << text;
+    EXPECT_EQ(posixRuleOffsets(text, defaultRules()), std::nullopt) << text;
   }
 }
 

@@ -2,7 +2,6 @@
 #include "store/time_zone.h"
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <functional>
 #include <optional>
@@ -106,15 +105,19 @@ TEST_F(TimeZone, UnsetTzAndTheLocaltimePathNameTheSameKnownZone) {
     path = currentTimezoneId();
   }
   EXPECT_EQ(path, unset);
-  // A zone of its own, not ICU's unknown one.
-  icu::UnicodeString zoneId;
-  createZone(unset)->getID(zoneId);
-  EXPECT_NE(zoneId, icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) << unset;
+  // A zone of the installed database, not UTC standing in for an unknown one.
+  EXPECT_TRUE(fs::exists(*zoneinfoFile(unset, systemZoneFiles()))) << unset;
 }
 
 TEST_F(TimeZone, UnsetTzFollowsLocaltime) {
-  const fs::path localtime = dir_ / "localtime";
-  const ZoneFiles files{localtime, systemZoneFiles().zoneinfoDirs};
+  const fs::path localtime = dir_ / "localtime", written = dir_ / "timezone";
+  const ZoneFiles files{localtime, written, systemZoneFiles().zoneinfoDirs};
+  const auto copyOf = [&](const char* zone, const std::optional<std::string>& name) {
+    return [&localtime, &written, zone, name] {
+      fs::copy_file(kZoneinfo / zone, localtime);
+      if (name) test::writeFile(written, *name + "\n");
+    };
+  };
   const struct {
     const char* label;
     std::function<void()> make;
@@ -128,7 +131,22 @@ TEST_F(TimeZone, UnsetTzFollowsLocaltime) {
          fs::create_symlink("zone", localtime);
        },
        "Europe/Lisbon"},
-      {"a copy", [&] { fs::copy_file(kZoneinfo / "Asia/Tokyo", localtime); }, "Etc/GMT-9"},
+      // A copy: the name written beside it when its zone has the same file, else the
+      // database's own zone of that content, never a Link's older name.
+      {"a copy", copyOf("Asia/Tokyo", std::nullopt), "Asia/Tokyo"},
+      {"a copy whose data has older names", copyOf("Europe/Berlin", std::nullopt), "Europe/Berlin"},
+      {"a copy of a renamed zone", copyOf("America/Nuuk", std::nullopt), "America/Nuuk"},
+      {"a copy named beside it", copyOf("Asia/Tokyo", "Japan"), "Japan"},
+      {"a copy named beside it as another zone", copyOf("Asia/Tokyo", "Europe/Paris"),
+       "Asia/Tokyo"},
+      {"a copy named beside it as nothing", copyOf("Asia/Tokyo", "../../etc/passwd"), "Asia/Tokyo"},
+      {"a copy of no zone in the database",
+       [&] {
+         std::string data = test::readFile(kZoneinfo / "Europe/Berlin");
+         data.replace(data.find("LMT"), 3, "XMT");  // the abbreviation of its first years
+         test::writeFile(localtime, data);
+       },
+       "CET-1CEST,M3.5.0,M10.5.0/3"},
       {"nothing", [] {}, "UTC"},
       {"a file that is no zone", [&] { test::writeFile(localtime, "TZif but not"); }, "UTC"},
   };
@@ -136,13 +154,14 @@ TEST_F(TimeZone, UnsetTzFollowsLocaltime) {
     std::error_code ignored;
     fs::remove(localtime, ignored);
     fs::remove(dir_ / "zone", ignored);
+    fs::remove(written, ignored);
     c.make();
     EXPECT_EQ(timezoneIdFor(std::nullopt, files), c.id) << c.label;
   }
 }
 
-TEST_F(TimeZone, ZoneFileThatIcuMayNotKnowKeepsItsNameAndItsRule) {
-  // Added to the zone database in 2022; older ICU data lacks it. It keeps US rules at UTC-7.
+TEST_F(TimeZone, RecentlyAddedZoneKeepsItsNameAndItsDays) {
+  // Added to the zone database in 2022, so unknown to older zone tables. US rules at UTC-7.
   const char* name = "America/Ciudad_Juarez";
   if (!fs::exists(kZoneinfo / name)) GTEST_SKIP() << "zoneinfo predates " << name;
   const test::ScopedEnv tz("TZ", name);

@@ -2,7 +2,7 @@
 #include "tests/support/daily_reference.h"
 
 #include "store/daily_samples.h"
-#include "store/heart_values.h"
+#include "store/samples/per_day.h"
 
 namespace vantorel {
 namespace {

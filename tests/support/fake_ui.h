@@ -41,6 +41,7 @@ struct FakeStatusItem : StatusItem {
     ++menuOpenings;
     return appDrawsMenu;
   }
+  bool iconShown() override { return shown; }
   bool alertMark() const { return !alertMarks.empty() && alertMarks.back(); }
 
   std::string imageDescription;
@@ -50,6 +51,7 @@ struct FakeStatusItem : StatusItem {
   bool menuAttached = false;
   bool appDrawsMenu = true;  // false: the panel draws it, as under a StatusNotifier host
   int menuOpenings = 0;
+  bool shown = true;  // false: the panel that showed the icon has gone
 };
 
 struct FakeTimer {
@@ -66,7 +68,10 @@ class FakeUi : public UiLayer {
   AlertResponse runModal(const AlertSpec& alert) override;
   bool modalOpen() const override { return modalDepth > 0; }
   void raiseModal() override { ++raisedModal; }
-  void openUrl(const std::string& url) override { openedUrls.push_back(url); }
+  bool openUrl(const std::string& url) override {
+    openedUrls.push_back(url);
+    return browserOpens;
+  }
   std::string relativePhrase(std::int64_t epochSeconds) override {
     return "<" + std::to_string(epochSeconds) + ">";
   }
@@ -105,6 +110,7 @@ class FakeUi : public UiLayer {
   int modalDepth = 0;                             // alerts open now (nested ones count)
   int raisedModal = 0;
   std::vector<std::string> openedUrls;
+  bool browserOpens = true;
   std::vector<FakeTimer> timers;
   int terminated = 0;
 

@@ -1,4 +1,4 @@
-// Private mounts for fault tests: a tiny tmpfs (a full disk) and read-only bind mounts.
+// Private mounts for tests: a tiny tmpfs (a full disk), bind mounts, read-only ones too.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // Schema checks that tell whether the one-pass read of a sample table is exact, and the
 // spans and the row function of that read.
-#include "store/span_read.h"
+#include "store/samples/span_read.h"
 
 #include <algorithm>
 #include <cctype>

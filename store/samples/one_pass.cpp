@@ -1,5 +1,6 @@
-// The heart values of each needed window day from one read of hrSample and rrInterval.
-#include "store/daily_heart_values.h"
+// The one-pass plan: the heart values of each needed window day from one read of hrSample
+// and rrInterval.
+#include "store/samples/one_pass.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,9 +9,10 @@
 #include <string>
 #include <type_traits>
 
-#include "store/heart_values.h"
 #include "store/rows.h"
-#include "store/span_read.h"
+#include "store/samples/derivations.h"
+#include "store/samples/per_day.h"
+#include "store/samples/span_read.h"
 
 namespace vantorel {
 namespace {
@@ -28,41 +30,22 @@ Values perDayQueries(sqlite3* db, const std::vector<WindowDay>& window,
   return values;
 }
 
-// One day's heart-rate rows as "ORDER BY bpm" would rank them: NULLs first, then numbers,
-// then texts and blobs. Only the numbers are kept.
-struct HrDay {
-  std::size_t rows = 0;
-  std::size_t nulls = 0;
-  std::deque<double> numbers;  // no reallocation peak while a day fills
-};
-
-void addHrRow(HrDay& day, sqlite3_value* bpm) {
-  ++day.rows;
+// A row's bpm cell ranked as "ORDER BY bpm" ranks it.
+void addHrRow(HeartRateRanks& day, sqlite3_value* bpm) {
   switch (sqlite3_value_type(bpm)) {
     case SQLITE_INTEGER:
-      day.numbers.push_back(static_cast<double>(sqlite3_value_int64(bpm)));
+      day.addNumber(static_cast<double>(sqlite3_value_int64(bpm)));
       break;
     case SQLITE_FLOAT:
-      day.numbers.push_back(sqlite3_value_double(bpm));
+      day.addNumber(sqlite3_value_double(bpm));
       break;
     case SQLITE_NULL:
-      ++day.nulls;
+      day.addNull();
       break;
-    default:  // text and blob: counted, and ranked after every number
+    default:  // text and blob
+      day.addOther();
       break;
   }
-}
-
-// Integers and reals that SQLite ranks apart but that meet as one double give that double
-// either way, so picking among the doubles gives the value of the row at the position.
-std::optional<double> restingHr(HrDay& day) {
-  const std::optional<std::size_t> position = restingHrPosition(day.rows);
-  if (!position || *position < day.nulls) return std::nullopt;
-  const std::size_t rank = *position - day.nulls;
-  if (rank >= day.numbers.size()) return std::nullopt;  // a text or blob bpm
-  auto nth = day.numbers.begin() + static_cast<std::ptrdiff_t>(rank);
-  std::nth_element(day.numbers.begin(), nth, day.numbers.end());
-  return *nth;
 }
 
 // A beat with numbers in both columns; rows without them never change the RMSSD state.
@@ -154,14 +137,14 @@ Values restingHrByDay(sqlite3* db, const std::vector<WindowDay>& window,
   if (tsIsNumericColumn(db, "hrSample") &&
       perDayStatementReads(db, heartRateQuery(first.start, first.end), {"bpm"})) {
     std::vector<DaySpan> spans = spansToRead(window, needed, hasPlainTsIndex(db, "hrSample"));
-    std::vector<HrDay> days(window.size());
+    std::vector<HeartRateRanks> days(window.size());
     auto keep = [&](std::size_t day, double, sqlite3_value* bpm) {
       if (needed[day]) addHrRow(days[day], bpm);
     };
     if (readSpans(db, "hrSample", "bpm", spans, keep)) {
       Values values(window.size());
       for (std::size_t i = 0; i < window.size(); ++i) {
-        if (needed[i]) values[i] = restingHr(days[i]);
+        if (needed[i]) values[i] = days[i].restingHr();
       }
       return values;
     }

@@ -1,4 +1,5 @@
-// The heart values of each window day (resting heart rate, HRV), read in one pass.
+// The one-pass plan: the heart values of each window day (resting heart rate, HRV) from one
+// read of each sample table, through the same derivations as the per-day plan.
 #pragma once
 
 #include <sqlite3.h>

@@ -1,0 +1,129 @@
+// X11 and Wayland desktops: registering the StatusNotifier item again with each new watcher.
+#include "menubar/qt/tray_registration.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+namespace vantorel {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+// The bus names under which Qt exports this process's item. Qt's tray icon has a bus
+// connection of its own, and registers with the watcher by a name of the form
+// "org.kde.StatusNotifierItem-<pid>-<n>" or by that connection's unique name: so the first
+// when there is one, else the unique names of this process's connections other than `bus`
+// (the app has no other). Empty while there is none (an XEmbed tray, or no icon yet).
+QStringList itemServices(const QDBusConnection& bus) {
+  const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(::getpid());
+  QStringList named, unique;
+  for (const QString& name : bus.interface()->registeredServiceNames().value()) {
+    if (name.startsWith(prefix)) {
+      named.append(name);
+    } else if (name.startsWith(':') && name != bus.baseService() &&
+               bus.interface()->servicePid(name).value() == static_cast<uint>(::getpid())) {
+      unique.append(name);
+    }
+  }
+  return named.isEmpty() ? unique : named;
+}
+
+QDBusMessage watcherCall(const QString& method) {
+  return QDBusMessage::createMethodCall(kWatcher, kWatcherPath, kWatcher, method);
+}
+
+QDBusMessage registeredItemsCall() {
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      kWatcher, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), "Get");
+  get << kWatcher << QStringLiteral("RegisteredStatusNotifierItems");
+  return get;
+}
+
+bool listsAny(const QDBusMessage& reply, const QStringList& services) {
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  const QStringList listed = reply.arguments().at(0).value<QDBusVariant>().variant().toStringList();
+  return std::any_of(services.begin(), services.end(),
+                     [&](const QString& service) { return listed.contains(service); });
+}
+
+}  // namespace
+
+struct TrayRegistration::Follower {
+  // The delays between attempts while a new watcher refuses: a panel that restarts takes a
+  // few seconds to be ready, and one that never is gets asked every half minute.
+  static constexpr std::chrono::milliseconds kFirstDelay = 250ms;
+  static constexpr std::chrono::milliseconds kLongestDelay = 30s;
+
+  Follower()
+      : bus(QDBusConnection::sessionBus()),
+        watcher(kWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange) {
+    retry.setSingleShot(true);
+    QObject::connect(&retry, &QTimer::timeout, [this] { attempt(); });
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged,
+                     [this](const QString&, const QString&, const QString& owner) {
+                       delay = kFirstDelay;
+                       retry.stop();
+                       if (!owner.isEmpty()) attempt();
+                     });
+  }
+
+  // Registers the item unless the watcher lists it already; on a refusal, tries again later.
+  void attempt() {
+    const QStringList services = itemServices(bus);
+    if (services.isEmpty()) return;  // no StatusNotifier item: nothing to register
+    auto* listed = new QDBusPendingCallWatcher(bus.asyncCall(registeredItemsCall()), &watcher);
+    QObject::connect(listed, &QDBusPendingCallWatcher::finished,
+                     [this, services](QDBusPendingCallWatcher* call) {
+                       call->deleteLater();
+                       if (listsAny(call->reply(), services)) return;
+                       for (const QString& service : services) registerItem(service);
+                     });
+  }
+
+  void registerItem(const QString& service) {
+    QDBusMessage call = watcherCall(QStringLiteral("RegisterStatusNotifierItem"));
+    call << service;
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call), &watcher);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished,
+                     [this](QDBusPendingCallWatcher* reply) {
+                       reply->deleteLater();
+                       if (!reply->isError() || retry.isActive()) return;
+                       retry.start(delay);
+                       delay = std::min(delay * 2, kLongestDelay);
+                     });
+  }
+
+  QDBusConnection bus;
+  QDBusServiceWatcher watcher;  // also the parent of the calls in flight
+  QTimer retry;
+  std::chrono::milliseconds delay = kFirstDelay;
+};
+
+TrayRegistration::TrayRegistration() {
+  if (QDBusConnection::sessionBus().isConnected()) follower_ = std::make_unique<Follower>();
+}
+
+TrayRegistration::~TrayRegistration() = default;
+
+bool TrayRegistration::iconShown() const {
+  if (!follower_) return true;
+  const QStringList items = itemServices(follower_->bus);
+  if (items.isEmpty()) return true;  // the icon is not a StatusNotifier item
+  if (!follower_->bus.interface()->isServiceRegistered(kWatcher).value()) return false;
+  return listsAny(follower_->bus.call(registeredItemsCall(), QDBus::Block, 500), items);
+}
+
+}  // namespace vantorel
