@@ -6,11 +6,8 @@
 #include <ostream>
 
 #include "base/iso_time.h"
-#include "base/json.h"
-#include "base/numbers.h"
 #include "base/sync_error.h"
-#include "base/text.h"
-#include "config/config.h"
+#include "config/settings.h"
 #include "menubar/instance_lock.h"
 #include "menubar/relative_time.h"
 #include "store/local_store.h"
@@ -19,36 +16,35 @@
 namespace vantorel {
 namespace {
 
-// The member `key` of `object` when it is an object of its own.
-const nlohmann::json* objectMember(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_object() ? &*it : nullptr;
-}
-
 // The token line, and whether a sync could send that token.
-bool reportToken(const std::optional<ConfigDictionary>& config, std::ostream& out) {
-  const auto it = config ? config->find("token") : ConfigDictionary::const_iterator{};
-  if (!config || it == config->end() || !it->is_string() || it->get<std::string>().empty()) {
-    out << "Token: not configured (store one with vantorel-helper --set-token)\n";
-    return false;
+bool reportToken(const StoredSettings& stored, std::ostream& out) {
+  const auto fault = tokenFault(stored.token);
+  if (!fault) {
+    out << "Token: configured\n";
+    return true;
   }
-  if (hasControlCharacters(it->get<std::string>())) {
-    out << "Token: configured, but it contains control characters (store it again with "
-           "vantorel-helper --set-token)\n";
-    return false;
+  switch (*fault) {
+    case TokenFault::kEmpty:
+      out << "Token: not configured (store one with vantorel-helper --set-token)\n";
+      break;
+    case TokenFault::kNotPlainText:
+      out << "Token: configured, but it contains control characters (store it again with "
+             "vantorel-helper --set-token)\n";
+      break;
+    case TokenFault::kTooLong:
+      out << "Token: configured, but it is longer than " << kMaxTokenBytes
+          << " bytes (store it again with vantorel-helper --set-token)\n";
+      break;
   }
-  out << "Token: configured\n";
-  return true;
+  return false;
 }
 
-bool reportApiUrl(const std::optional<ConfigDictionary>& config, const std::string& defaultApiUrl,
-                  std::ostream& out) {
-  const std::string base = apiBaseUrl(config, defaultApiUrl);
-  out << "API URL: " << base;
+bool reportApiUrl(const StoredSettings& stored, std::ostream& out) {
+  out << "API URL: " << stored.apiBaseUrl;
   std::string refusal;
   try {
     // A sync refuses an endpoint that passed the check but cannot be contacted as written too.
-    refusal = checkEndpoint(base + "/api/ingest").unusable.value_or("");
+    refusal = checkEndpoint(stored.ingestUrl()).unusable.value_or("");
   } catch (const std::exception& error) {
     refusal = describeError(error);
   }
@@ -80,39 +76,32 @@ bool reportDatabase(const StatusSources& sources, std::ostream& out) {
   return !problem;
 }
 
-// "daily D, sleep S, workouts W" from the recorded counts; empty when there are none.
-std::string countsText(const nlohmann::json& lastSync) {
-  const nlohmann::json* inserted = objectMember(lastSync, "inserted");
-  if (!inserted) return {};
+// "daily D, sleep S, workouts W" from the recorded counts, "?" for one that is not a number.
+std::string countsText(const InsertedCounts& inserted) {
   std::string text;
-  for (const char* key : {"daily", "sleep", "workouts"}) {
-    const auto it = inserted->find(key);
-    const auto count = it == inserted->end() ? std::nullopt : jsonNumber(*it);
-    text += std::string(text.empty() ? "" : ", ") + key + " " +
-            (count ? std::to_string(saturatingTruncate(*count)) : "?");
+  for (const auto& [key, count] :
+       {std::pair{"daily", inserted.daily}, std::pair{"sleep", inserted.sleep},
+        std::pair{"workouts", inserted.workouts}}) {
+    text +=
+        std::string(text.empty() ? "" : ", ") + key + " " + (count ? std::to_string(*count) : "?");
   }
   return text;
 }
 
-void reportLastSync(const std::optional<ConfigDictionary>& config, std::int64_t now,
-                    std::ostream& out) {
-  const nlohmann::json* lastSync = config ? objectMember(*config, "lastSync") : nullptr;
-  const auto at = lastSync ? lastSync->find("at") : nlohmann::json::const_iterator{};
-  if (!lastSync || at == lastSync->end() || !at->is_string()) {
+void reportLastSync(const std::optional<LastSync>& lastSync, std::int64_t now, std::ostream& out) {
+  if (!lastSync) {
     out << "No sync recorded yet\n";
     return;
   }
-  const auto instant = parseIso(at->get<std::string>());
   out << "Last sync: ";
-  if (instant) {
-    out << isoFromEpoch(*instant);
-    const std::string phrase = relativeDateTimePhrase(*instant, now);
+  if (lastSync->at) {
+    out << isoFromEpoch(*lastSync->at);
+    const std::string phrase = relativeDateTimePhrase(*lastSync->at, now);
     if (!phrase.empty()) out << " (" << phrase << ")";
   } else {
     out << "recorded, at a time that cannot be read";
   }
-  const std::string counts = countsText(*lastSync);
-  if (!counts.empty()) out << ": " << counts;
+  if (lastSync->inserted) out << ": " << countsText(*lastSync->inserted);
   out << "\n";
 }
 
@@ -120,11 +109,11 @@ void reportLastSync(const std::optional<ConfigDictionary>& config, std::int64_t 
 
 int runStatus(const StatusSources& sources, const Console& console) {
   std::ostream& out = console.out;
-  const auto config = readConfig(sources.configFile);
-  const bool tokenUsable = reportToken(config, out);
-  const bool urlUsable = reportApiUrl(config, sources.defaultApiUrl, out);
+  const StoredSettings stored = StoredSettings::read(sources.configFile, sources.defaultApiUrl);
+  const bool tokenUsable = reportToken(stored, out);
+  const bool urlUsable = reportApiUrl(stored, out);
   const bool dbReads = reportDatabase(sources, out);
-  reportLastSync(config, sources.now, out);
+  reportLastSync(stored.lastSync, sources.now, out);
   out << "Tray app: " << (instanceRunning(sources.instanceLockFile) ? "running" : "not running")
       << "\n";
   return console.finish(tokenUsable && urlUsable && dbReads ? 0 : 1);

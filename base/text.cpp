@@ -14,6 +14,14 @@ namespace {
 
 bool isControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// The bidirectional formatting controls: the Arabic letter mark, the left-to-right and
+// right-to-left marks, the embeddings, overrides and their pop, and the isolates. Any of them
+// can make a bidi-aware terminal or Qt show the rest of a line reversed.
+bool isBidiControl(UChar32 c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
 // The characters with the Unicode White_Space property: tab, the line breaks U+000A to
 // U+000D, space, next line (U+0085), no-break space, the Ogham space mark, the spaces U+2000
 // to U+200A, the line and paragraph separators (U+2028, U+2029), the narrow no-break and
@@ -93,7 +101,7 @@ std::string replaceControlCharacters(const std::string& text) {
     const int32_t begin = i;
     UChar32 c;
     U8_NEXT(s, i, length, c);
-    if (c < 0 || isControl(c)) {
+    if (c < 0 || isControl(c) || isBidiControl(c)) {
       out += "\xEF\xBF\xBD";
     } else {
       out.append(text.data() + begin, static_cast<size_t>(i - begin));

@@ -20,8 +20,9 @@ std::string firstGraphemes(const std::string& text, std::size_t count);
 // True when `text` holds a control character (C0, DEL or C1).
 bool hasControlCharacters(std::string_view text);
 
-// `text` with every control character (C0, DEL or C1) replaced by U+FFFD, so that text from
-// elsewhere cannot drive a terminal.
+// `text` with every control character (C0, DEL or C1) and every bidirectional formatting
+// control (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) replaced by U+FFFD,
+// so that text from elsewhere can neither drive a terminal nor reorder what is shown.
 std::string replaceControlCharacters(const std::string& text);
 
 // `text` without leading and trailing Unicode white space and line breaks.

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string excerpt = message.substr(prefix.size());
   if (firstGraphemes(excerpt, 160) != excerpt) fail("excerpt longer than 160 characters");
   // A clean, complete body is quoted as it stands, up to the limit.
-  if (body && !truncated && isValidUtf8(*body) && !hasControlCharacters(*body) &&
+  if (body && !truncated && isValidUtf8(*body) && replaceControlCharacters(*body) == *body &&
       excerpt != firstGraphemes(*body, 160)) {
     fail("excerpt differs from the body's beginning");
   }

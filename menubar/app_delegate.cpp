@@ -3,10 +3,7 @@
 
 #include <utility>
 
-#include "base/iso_time.h"
 #include "base/sync_error.h"
-#include "base/text.h"
-#include "config/config.h"
 #include "config/pairing.h"
 #include "menubar/desktop_words.h"
 #include "sync/ingest_answer.h"
@@ -93,15 +90,11 @@ std::string AppDelegate::lastSyncStatus(std::int64_t daily) const {
 }
 
 std::string AppDelegate::formattedLastSync() const {
-  const auto config = readConfig(settings_.configFile);
-  if (!config) return menu_text::kNotSynced;
-  const auto lastSync = config->find("lastSync");
-  if (lastSync == config->end() || !lastSync->is_object()) return menu_text::kNotSynced;
-  const auto at = lastSync->find("at");
-  if (at == lastSync->end() || !at->is_string()) return menu_text::kNotSynced;
-  const auto instant = parseIso(at->get<std::string>());
-  if (!instant) return menu_text::kLastSyncRecorded;
-  return "Last sync " + ui_.relativePhrase(*instant);
+  const auto lastSync =
+      StoredSettings::read(settings_.configFile, settings_.defaultApiUrl).lastSync;
+  if (!lastSync) return menu_text::kNotSynced;
+  if (!lastSync->at) return menu_text::kLastSyncRecorded;
+  return "Last sync " + ui_.relativePhrase(*lastSync->at);
 }
 
 std::string AppDelegate::pageUrl(const std::string& path) const {
@@ -224,10 +217,11 @@ void AppDelegate::configureToken() {
   const AlertResponse response = showModal(dialog);
   if (response.button != 0) return;
 
-  const std::string token = trimWhitespaceAndNewlines(response.fieldText);
-  if (token.empty()) return;
+  const std::string token = tokenFromInput(response.fieldText);
+  const auto fault = tokenFault(token);
+  if (fault == TokenFault::kEmpty) return;
   // A line break or other control character inside would split the upload's header.
-  if (hasControlCharacters(token)) {
+  if (fault == TokenFault::kNotPlainText) {
     showModal({kSaveFailed,
                "The pasted text contains control characters, so it is not a sync token. "
                "Copy the token again from " +
@@ -237,7 +231,7 @@ void AppDelegate::configureToken() {
                {}});
     return;
   }
-  if (token.size() > menu_text::kMaxTokenLength) {
+  if (fault == TokenFault::kTooLong) {
     // The field takes no more; another way of entering it might.
     showModal({kSaveFailed,
                "The pasted text is longer than " + std::to_string(menu_text::kMaxTokenLength) +

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "config/settings.h"
 #include "menubar/ui_layer.h"
 #include "sync/perform_sync.h"
 
@@ -36,9 +37,10 @@ inline constexpr const char* kIconGone =
 inline constexpr const char* kTokenRefusedHint =
     "The service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
     "again.";
-// The most characters that the token field takes: a token is far shorter, and a header of
-// more is refused by servers (which would fail every run with HTTP 400).
-inline constexpr std::size_t kMaxTokenLength = 4096;
+// The most characters that the token field takes: a token is far shorter (at most
+// kMaxTokenBytes bytes by the token rule), and a header of more is refused by servers (which
+// would fail every run with HTTP 400).
+inline constexpr std::size_t kMaxTokenLength = kMaxTokenBytes;
 }  // namespace menu_text
 
 // Lives on the main thread for the life of the process and outlives every run it starts

@@ -197,17 +197,6 @@ void settleCurlUrl(const std::string& text, const WrittenUrl& written, Endpoint&
 
 }  // namespace
 
-std::string apiBaseUrl(const std::optional<ConfigDictionary>& config,
-                       const std::string& defaultApiUrl) {
-  std::string base = defaultApiUrl;
-  if (config) {
-    auto it = config->find("apiUrl");
-    if (it != config->end() && it->is_string()) base = it->get<std::string>();
-  }
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base;
-}
-
 Endpoint checkEndpoint(const std::string& endpointText) {
   const auto written = readWritten(endpointText);
   if (!written) throw SyncError(kHttpsMessage);

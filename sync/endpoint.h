@@ -1,10 +1,8 @@
-// The ingest endpoint: base URL from the configuration, and the HTTPS-or-local-host check.
+// The ingest endpoint: the HTTPS-or-local-host check of the URL as written.
 #pragma once
 
 #include <optional>
 #include <string>
-
-#include "config/config.h"
 
 namespace vantorel {
 
@@ -23,11 +21,6 @@ struct Endpoint {
   // without contacting anything.
   std::optional<std::string> unusable;
 };
-
-// The configured `apiUrl` when it is a string (an empty one included), else
-// `defaultApiUrl`; trailing "/" characters removed.
-std::string apiBaseUrl(const std::optional<ConfigDictionary>& config,
-                       const std::string& defaultApiUrl);
 
 // Reads `endpointText` as written: scheme ":" ["//" authority] path, with only the
 // characters that a URL may hold. Accepts it when the scheme is exactly "https", or the host

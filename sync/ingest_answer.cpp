@@ -2,6 +2,8 @@
 // in either.
 #include "sync/ingest_answer.h"
 
+#include <utility>
+
 #include "base/json.h"
 #include "base/sync_error.h"
 #include "base/text.h"
@@ -38,17 +40,111 @@ std::string_view echoedForm(std::string_view token) {
   return token.substr(first, token.find_last_not_of(" \t") - first + 1);
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of `digits` hexadecimal digits at `text[at]`, or -1.
+long hexAt(std::string_view text, std::size_t at, std::size_t digits) {
+  if (at + digits > text.size()) return -1;
+  long value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const int digit = hexValue(text[at + i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// The code point of the UTF-8 sequence at `token[at]` and its length in bytes; a byte that
+// begins no valid sequence stands for itself.
+std::pair<char32_t, std::size_t> codePointAt(std::string_view token, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(token[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (length == 1 || at + length > token.size() || !isValidUtf8(token.substr(at, length))) {
+    return {lead, 1};
+  }
+  char32_t c = lead & (0x3F >> (length - 1));
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (token[at + i] & 0x3F);
+  return {c, length};
+}
+
+// The length of a JSON \u escape of `c` at `text[at]` (a surrogate pair beyond the BMP), or
+// 0.
+std::size_t jsonEscapeLength(std::string_view text, std::size_t at, char32_t c) {
+  if (at + 1 >= text.size() || text[at] != '\\' || text[at + 1] != 'u') return 0;
+  if (c < 0x10000) return hexAt(text, at + 2, 4) == static_cast<long>(c) ? 6 : 0;
+  const char32_t v = c - 0x10000;
+  const bool pair = at + 12 <= text.size() &&
+                    hexAt(text, at + 2, 4) == static_cast<long>(0xD800 + (v >> 10)) &&
+                    text.substr(at + 6, 2) == "\\u" &&
+                    hexAt(text, at + 8, 4) == static_cast<long>(0xDC00 + (v & 0x3FF));
+  return pair ? 12 : 0;
+}
+
+// The length of one token character `c` (spelled `raw` in the token) as `text[at]` shows
+// it: as it stands, as a JSON string escape (\/, \", \\, \uXXXX), or percent-encoded
+// byte by byte (%2F, and + for a space); 0 when it is not there.
+std::size_t echoedCharacterLength(std::string_view text, std::size_t at, std::string_view raw,
+                                  char32_t c) {
+  if (text.substr(at, raw.size()) == raw) return raw.size();
+  if (raw.size() == 1 && at + 1 < text.size() && text[at] == '\\' &&
+      (raw[0] == '/' || raw[0] == '"' || raw[0] == '\\') && text[at + 1] == raw[0]) {
+    return 2;
+  }
+  if (const std::size_t escaped = jsonEscapeLength(text, at, c)) return escaped;
+  if (raw == " " && at < text.size() && text[at] == '+') return 1;
+  std::size_t length = 0;
+  for (const char byte : raw) {
+    if (at + length >= text.size() || text[at + length] != '%' ||
+        hexAt(text, at + length + 1, 2) != static_cast<unsigned char>(byte)) {
+      return 0;
+    }
+    length += 3;
+  }
+  return length;
+}
+
+// The length of the echo of `token` at `text[at]`, each character in any of its echoed
+// spellings; 0 when there is none.
+std::size_t echoLength(std::string_view text, std::size_t at, std::string_view token) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < token.size();) {
+    const auto [c, bytes] = codePointAt(token, i);
+    const std::size_t shown = echoedCharacterLength(text, at + length, token.substr(i, bytes), c);
+    if (shown == 0) return 0;
+    length += shown;
+    i += bytes;
+  }
+  return length;
+}
+
 // `text` that a server or proxy may have echoed the request into (error pages often do),
-// with every copy of the token replaced, so that the token never reaches the screen.
-std::string withoutToken(std::string text, std::string_view token) {
+// with every copy of the token replaced, so that the token never reaches the screen. A copy
+// may be JSON-escaped or percent-encoded, as a server quotes it in JSON or in a URL.
+std::string withoutToken(const std::string& text, std::string_view token) {
   static const std::string kPlaceholder = "[sync token]";
   const std::string_view echo = echoedForm(token);
   if (echo.size() < kShortestRedactedToken) return text;
-  for (std::size_t at = text.find(echo); at != std::string::npos;
-       at = text.find(echo, at + kPlaceholder.size())) {
-    text.replace(at, echo.size(), kPlaceholder);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    // Only these can begin an echo; the rest is copied without a look.
+    const std::size_t length =
+        (c == echo[0] || c == '\\' || c == '%' || c == '+') ? echoLength(text, at, echo) : 0;
+    if (length > 0) {
+      out += kPlaceholder;
+      at += length;
+    } else {
+      out += c;
+      ++at;
+    }
   }
-  return text;
+  return out;
 }
 
 }  // namespace

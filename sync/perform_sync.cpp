@@ -1,12 +1,13 @@
 // The sync run: the token and endpoint checks, the upload, and the lastSync record.
 #include "sync/perform_sync.h"
 
-#include "base/iso_time.h"
+#include <ctime>
+
 #include "base/json.h"
 #include "base/sync_error.h"
-#include "base/text.h"
 #include "config/build_info.h"
 #include "config/config.h"
+#include "config/settings.h"
 #include "sync/endpoint.h"
 #include "sync/http_client.h"
 #include "sync/ingest_answer.h"
@@ -14,11 +15,20 @@
 namespace vantorel {
 namespace {
 
-std::string tokenFrom(const std::optional<ConfigDictionary>& config) {
-  if (!config) return {};
-  auto it = config->find("token");
-  if (it == config->end() || !it->is_string()) return {};
-  return it->get<std::string>();
+// The sync's words for a stored token that the token rule refuses.
+std::string tokenRefusal(TokenFault fault) {
+  switch (fault) {
+    case TokenFault::kEmpty:
+      return "No sync token configured. Use Configure Sync Token\u2026 first.";
+    case TokenFault::kNotPlainText:
+      // A control character would break the header apart; it never goes on the wire.
+      return "The sync token contains control characters. Use Configure Sync Token\u2026 to "
+             "paste it again.";
+    case TokenFault::kTooLong:
+      break;
+  }
+  return "The sync token is longer than " + std::to_string(kMaxTokenBytes) +
+         " bytes. Use Configure Sync Token\u2026 to paste it again.";
 }
 
 HttpRequest uploadRequest(const Endpoint& endpoint, const std::string& token, std::string body) {
@@ -34,23 +44,13 @@ HttpRequest uploadRequest(const Endpoint& endpoint, const std::string& token, st
 // How long the lastSync write waits for another writer (a token save) before it skips.
 constexpr std::chrono::seconds kLastSyncLockWait{3};
 
-// Replaces only `lastSync` in the configuration as it is at the write, exclusive against a
-// token save, so that a token saved while the upload was in flight survives. A failed or
-// skipped write does not change the run's outcome.
+// Records the run in lastSync, exclusive against a token save, so that a token saved while
+// the upload was in flight survives. A failed or skipped write does not change the run's
+// outcome.
 void recordLastSync(const std::filesystem::path& configFile, const SyncResult& counts) {
   try {
-    updateConfig(
-        configFile,
-        [&](std::optional<ConfigDictionary> config) -> std::optional<ConfigDictionary> {
-          // The file vanished or broke meanwhile: nothing to attach it to.
-          if (!config) return std::nullopt;
-          (*config)["lastSync"] = {
-              {"at", isoNow()},
-              {"inserted",
-               {{"daily", counts.daily}, {"sleep", counts.sleep}, {"workouts", counts.workouts}}}};
-          return config;
-        },
-        kLastSyncLockWait);
+    writeLastSync(configFile, std::time(nullptr), counts.daily, counts.sleep, counts.workouts,
+                  kLastSyncLockWait);
   } catch (const std::exception&) {
   }
 }
@@ -67,19 +67,10 @@ SyncSettings SyncSettings::current(const std::string& home, const std::string& d
 }
 
 SyncResult performSync(const SyncSettings& settings) {
-  const auto config = readConfig(settings.configFile);
-  const std::string token = tokenFrom(config);
-  if (token.empty()) {
-    throw SyncError("No sync token configured. Use Configure Sync Token\u2026 first.");
-  }
-  // A control character would break the header apart; it never goes on the wire.
-  if (hasControlCharacters(token)) {
-    throw SyncError(
-        "The sync token contains control characters. Use Configure Sync Token\u2026 to paste "
-        "it again.");
-  }
-  const Endpoint endpoint =
-      checkEndpoint(apiBaseUrl(config, settings.defaultApiUrl) + "/api/ingest");
+  const StoredSettings stored = StoredSettings::read(settings.configFile, settings.defaultApiUrl);
+  if (const auto fault = tokenFault(stored.token)) throw SyncError(tokenRefusal(*fault));
+  const std::string& token = stored.token;
+  const Endpoint endpoint = checkEndpoint(stored.ingestUrl());
 
   const LocalStore store(settings.storeOptions());
   std::string body = dumpCompact(store.payload());

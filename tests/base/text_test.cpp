@@ -36,6 +36,13 @@ TEST(Text, ControlCharactersAreReplaced) {
   EXPECT_TRUE(hasControlCharacters("\xC2\x9B"));  // C1 CSI
   EXPECT_FALSE(hasControlCharacters("vth_abc \xC3\xA9"));
   EXPECT_EQ(replaceControlCharacters("a\x1B[31mb\x7F"), "a\xEF\xBF\xBD[31mb\xEF\xBF\xBD");
+  // The bidi controls go too; their neighbours (ZWNJ, ZWJ, U+2065, NNBSP) stay.
+  for (const char* bidi : {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C", "\u202D",
+                           "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"}) {
+    EXPECT_EQ(replaceControlCharacters(std::string("a") + bidi + "b"), "a\uFFFDb") << bidi;
+  }
+  const std::string kept = "\u200C\u200D\u2065\u202F\u061B";
+  EXPECT_EQ(replaceControlCharacters(kept), kept);
 }
 
 TEST(Text, TrimRemovesWhitespaceAndLineBreaksAtTheEndsOnly) {

@@ -1,6 +1,6 @@
-// The API base URL and the endpoint check on the text as typed: what is refused, with which
-// message, and that what is accepted is contacted at exactly the host written, never
-// through a proxy for loopback.
+// The endpoint check on the text as typed: what is refused, with which message, and that
+// what is accepted is contacted at exactly the host written, never through a proxy for
+// loopback.
 #include "sync/endpoint.h"
 
 #include <curl/curl.h>
@@ -25,26 +25,6 @@ const std::string kUserInfo = "The API URL must not contain a user name or passw
 const std::string kRewritten = "The API URL's host or port is not written in its plain form.";
 // libcurl's own text for a URL that its parser refuses.
 const std::string kCurlRefuses = "URL using bad/illegal format or missing URL";
-
-TEST(Endpoint, BaseUrlFromConfigurationOrDefault) {
-  const std::string fallback = "https://vantorel.example";
-  const struct {
-    nlohmann::json config;
-    std::string base;
-  } cases[] = {
-      {{{"apiUrl", "https://api.example/v1///"}}, "https://api.example/v1"},
-      {{{"apiUrl", "https://api.example/"}}, "https://api.example"},
-      {{{"apiUrl", ""}}, ""},
-      {{{"apiUrl", "///"}}, ""},
-      {{{"apiUrl", 42}}, fallback},
-      {{{"apiUrl", nullptr}}, fallback},
-      {nlohmann::json::object(), fallback},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(apiBaseUrl(c.config, fallback), c.base) << c.config.dump();
-  }
-  EXPECT_EQ(apiBaseUrl(std::nullopt, fallback), fallback);
-}
 
 // The host libcurl would contact for `url`, by its own parser.
 std::string curlHost(const std::string& url) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <functional>
 #include <limits>
 
 #include "base/iso_time.h"
@@ -139,6 +142,10 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
       {401, "", "Server returned HTTP 401. "},
       {302, "moved", "Server returned HTTP 302. moved"},
       {503, "\x1B]0;owned\x07red", "Server returned HTTP 503. \xEF\xBF\xBD]0;owned\xEF\xBF\xBDred"},
+      // Bidi controls would show the rest of the line reversed.
+      {500, "evil \u202Etxt.exe\u202C \u2067x\u2069\u200F\u061C",
+       "Server returned HTTP 500. evil "
+       "\uFFFDtxt.exe\uFFFD \uFFFDx\uFFFD\uFFFD\uFFFD"},
       {500, std::string(3 << 20, 'x'), "Server returned HTTP 500. " + std::string(160, 'x')},
       // Counts past the cap are unknown: never a success of 0, 0, 0 recorded in lastSync.
       {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", kAnswerTooLarge},
@@ -201,8 +208,10 @@ TEST_F(SyncRun, AwkwardNumbersInTheConfigurationAreReadAndKept) {
 
 // Answers 401 quoting the request's Authorization value the way servers print a header:
 // without the white space around it.
-test::ConnectionScript echoAuthorization() {
-  return [](test::ScriptedConnection& c) {
+using Encoding = std::function<std::string(const std::string&)>;
+
+test::ConnectionScript echoAuthorization(Encoding encode = {}) {
+  return [encode](test::ScriptedConnection& c) {
     if (!c.readRequest()) return;
     const std::string& request = c.request();
     const std::string name = "\r\nAuthorization:";
@@ -213,20 +222,44 @@ test::ConnectionScript echoAuthorization() {
       value.erase(0, value.find_first_not_of(' '));
       value.erase(value.find_last_not_of(' ') + 1);
     }
-    const std::string body = "rejected: " + value;
+    const std::string body = "rejected: " + (encode ? encode(value) : value);
     c.send(test::responseHead(401, body.size()) + body);
   };
 }
 
+// Each byte of `text` for which `escape` is true as `format` spells it.
+Encoding escapeEach(std::function<bool(unsigned char)> escape, const char* format) {
+  return [escape, format](const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+      if (!escape(c)) {
+        out += static_cast<char>(c);
+        continue;
+      }
+      char spelled[8];
+      std::snprintf(spelled, sizeof spelled, format, c);
+      out += spelled;
+    }
+    return out;
+  };
+}
+
 TEST_F(SyncRun, OnlyAnEchoOfASecretLengthTokenIsRedacted) {
-  test::ScriptedServer echo(echoAuthorization());
   IngestTestServer plain;
   plain.setAnswer({500, "Internal Server Error", "text/plain"});
   test::SilentServer silent;
+  const auto all = [](unsigned char) { return true; };
+  const auto reserved = [](unsigned char c) { return !std::isalnum(c) && c != '_'; };
+  const Encoding jsonSlashes = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '/' ? std::string("\\/") : std::string(1, c);
+    return out;
+  };
   const struct {
     const char* name;
     std::string token;
     std::string echoed;  // what the echoing server's message shows after "rejected: "
+    Encoding encode = {};
   } cases[] = {
       {"short", "t", "Bearer t"},
       {"white space", " ", "Bearer"},
@@ -236,9 +269,31 @@ TEST_F(SyncRun, OnlyAnEchoOfASecretLengthTokenIsRedacted) {
       {"real token in white space", "  vth_4b1d9e0c77a2f5e8 ", "Bearer   [sync token]"},
       {"our time-out text", "The request timed out.", "Bearer [sync token]"},
       {"our status prefix", "Server returned HTTP", "Bearer [sync token]"},
+      // As a server quotes it in JSON or in a URL.
+      {"JSON-escaped slashes", "vth/4b1d/9e0c77a2+f5e8", "Bearer [sync token]", jsonSlashes},
+      {"JSON \\u escapes", "vth/4b1d/9e0c77a2+f5e8",
+       "\\u0042\\u0065\\u0061\\u0072\\u0065\\u0072\\u0020[sync token]", escapeEach(all, "\\u%04x")},
+      {"JSON \\u escapes, upper-case hex", "vth/4b1d/9e0c77a2+f5e8",
+       "\\u0042\\u0065\\u0061\\u0072\\u0065\\u0072\\u0020[sync token]", escapeEach(all, "\\u%04X")},
+      {"JSON \\u escapes beyond ASCII", "vth_\u00E4\U0001F600_4b1d9e0c77a2", "Bearer [sync token]",
+       [](const std::string& text) {
+         std::string out = text;
+         out.replace(out.find("\u00E4"), 2, "\\u00e4");
+         out.replace(out.find("\U0001F600"), 4, "\\ud83d\\ude00");
+         return out;
+       }},
+      {"percent-encoded", "vth/4b1d+9e0c77a2=f5e8", "Bearer%20[sync token]",
+       escapeEach(reserved, "%%%02X")},
+      {"percent-encoded, lower-case hex", "vth/4b1d+9e0c77a2=f5e8", "Bearer%20[sync token]",
+       escapeEach(reserved, "%%%02x")},
+      {"every byte percent-encoded", "vth_4b1d9e0c77a2f5e8", "%42%65%61%72%65%72%20[sync token]",
+       escapeEach(all, "%%%02X")},
+      {"percent-encoded, one byte short of a secret", "vth/4b1d+9e0c77",
+       "Bearer%20vth%2F4b1d%2B9e0c77", escapeEach(reserved, "%%%02X")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    test::ScriptedServer echo(echoAuthorization(c.encode));
     configure(echo.baseUrl(), c.token);
     EXPECT_EQ(failure(settings()), "Server returned HTTP 401. rejected: " + c.echoed);
     // Nobody echoes here: the server's text and our own are shown unchanged.

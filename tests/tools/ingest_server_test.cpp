@@ -87,6 +87,25 @@ class DevServer : public ::testing::Test {
   httplib::Result post(const json& document) {
     return post(document.dump(), std::string("Bearer ") + kToken);
   }
+  // `body` sent chunked, in pieces of 16 KiB, without a Content-Length.
+  httplib::Result postChunked(const std::string& body) {
+    httplib::Client client("127.0.0.1", server_->port());
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    client.set_write_timeout(10);
+    const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kToken}};
+    return client.Post(
+        "/api/ingest", headers,
+        [&body](std::size_t offset, httplib::DataSink& sink) {
+          if (offset >= body.size()) {
+            sink.done();
+            return true;
+          }
+          return sink.write(body.data() + offset,
+                            std::min<std::size_t>(16384, body.size() - offset));
+        },
+        "application/json");
+  }
 
   std::unique_ptr<IngestDevServer> server_;
 };
@@ -198,16 +217,35 @@ TEST_F(DevServer, EmptySectionsAreValid) {
   EXPECT_EQ(json::parse(result->body)["inserted"]["daily"], 0);
 }
 
-TEST_F(DevServer, ABodyOverTheLimitGets413) {
+TEST_F(DevServer, ABodyOverTheLimitGets413WithOrWithoutALength) {
   ServerOptions options;
   options.maxBody = 64 * 1024;
   start(options);
-  json document = validDocument();
-  document["timezone"] = std::string(70 * 1024, 'x');
-  auto result = post(document);
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->status, 413);
-  EXPECT_TRUE(json::parse(result->body).contains("error"));
+  json large = validDocument();
+  large["timezone"] = std::string(70 * 1024, 'x');
+  json endless = validDocument();
+  endless["timezone"] = std::string(8 << 20, 'x');  // far past the limit
+  const struct {
+    const char* name;
+    std::function<httplib::Result()> send;
+    int status;
+  } cases[] = {
+      {"with a Content-Length", [&] { return post(large); }, 413},
+      {"chunked", [&] { return postChunked(large.dump()); }, 413},
+      {"chunked, 8 MiB", [&] { return postChunked(endless.dump()); }, 413},
+      {"chunked, within the limit", [&] { return postChunked(validDocument().dump()); }, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = c.send();
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, c.status);
+    if (c.status == 413) {
+      EXPECT_EQ(json::parse(result->body),
+                json({{"error", "the body is larger than 65536 bytes"}}));
+    }
+  }
+  EXPECT_EQ(server_->store().records().daily.size(), 2u) << "only the body within the limit";
 }
 
 TEST_F(DevServer, AFixedAnswerReplacesTheHandling) {

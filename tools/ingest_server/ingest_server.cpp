@@ -73,19 +73,25 @@ IngestDevServer::~IngestDevServer() { stop(); }
 
 void IngestDevServer::installRoutes() {
   server_->set_payload_max_length(options_.maxBody);
-  server_->Post(
-      "/api/ingest", [this](const httplib::Request& request, httplib::Response& response) {
-        Answer answer;
-        try {
-          answer = handleIngest(options_, store_, request.get_header_value("Authorization"),
-                                request.body);
-        } catch (const std::exception& error) {
-          answer = errorAnswer(500, error.what());
-        }
-        response.status = answer.status;
-        response.set_content(answer.body, contentTypeOf(answer.body));
-        logLine(options_, "POST /api/ingest " + std::to_string(answer.status) + " " + answer.body);
-      });
+  // The body is read here rather than by cpp-httplib, whose size limit holds for a body with
+  // a Content-Length but not for a chunked one.
+  server_->Post("/api/ingest", [this](const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader& read) {
+    const std::optional<std::string> body = readCapped(read);
+    Answer answer;
+    if (!body || response.status == 413) {
+      answer = errorAnswer(413, tooLarge());
+    } else {
+      try {
+        answer = handleIngest(options_, store_, request.get_header_value("Authorization"), *body);
+      } catch (const std::exception& error) {
+        answer = errorAnswer(500, error.what());
+      }
+    }
+    response.status = answer.status;
+    response.set_content(answer.body, contentTypeOf(answer.body));
+    logLine(options_, "POST /api/ingest " + std::to_string(answer.status) + " " + answer.body);
+  });
   // Refusals that cpp-httplib makes itself (413, 404, 400) get a JSON error too.
   const httplib::Server::HandlerWithResponse onError = [this](const httplib::Request& request,
                                                               httplib::Response& response) {
@@ -93,7 +99,7 @@ void IngestDevServer::installRoutes() {
     if (!response.body.empty() || fixed) return httplib::Server::HandlerResponse::Unhandled;
     std::string message = "HTTP " + std::to_string(response.status);
     if (response.status == 413) {
-      message = "the body is larger than " + std::to_string(options_.maxBody) + " bytes";
+      message = tooLarge();
     } else if (response.status == 404) {
       message = "nothing here; uploads go to POST /api/ingest";
     }
@@ -102,6 +108,30 @@ void IngestDevServer::installRoutes() {
     return httplib::Server::HandlerResponse::Handled;
   };
   server_->set_error_handler(onError);
+}
+
+std::string IngestDevServer::tooLarge() const {
+  return "the body is larger than " + std::to_string(options_.maxBody) + " bytes";
+}
+
+std::optional<std::string> IngestDevServer::readCapped(const httplib::ContentReader& read) const {
+  std::string body;
+  bool over = false;
+  std::size_t drained = 0;
+  read([&](const char* data, std::size_t length) {
+    if (!over && body.size() + length <= options_.maxBody) {
+      body.append(data, length);
+      return true;
+    }
+    // The rest is read and dropped, so that the client, still sending, gets to read the
+    // answer instead of a reset; a body that goes on past kDrainLimit is cut off.
+    over = true;
+    body.clear();
+    drained += length;
+    return drained <= kDrainLimit;
+  });
+  if (over) return std::nullopt;
+  return body;
 }
 
 void IngestDevServer::start() {

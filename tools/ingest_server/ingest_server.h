@@ -11,8 +11,9 @@
 #include "tools/ingest_server/record_store.h"
 
 namespace httplib {
+class ContentReader;
 class Server;
-}
+}  // namespace httplib
 
 namespace vantorel::devserver {
 
@@ -22,8 +23,11 @@ struct FixedAnswer {
   std::string body;
 };
 
-// The most a request body may hold; a larger one is refused with 413.
+// The most a request body may hold; a larger one is refused with 413, chunked or not.
 inline constexpr std::size_t kMaxBodyBytes = 4 * 1024 * 1024;
+// How much of a chunked body over the limit is read and dropped before the 413; past it the
+// connection is cut off.
+inline constexpr std::size_t kDrainLimit = 64 * 1024 * 1024;
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
@@ -72,6 +76,9 @@ class IngestDevServer {
 
  private:
   void installRoutes();
+  // The request body, or nullopt when it is larger than options_.maxBody.
+  std::optional<std::string> readCapped(const httplib::ContentReader& read) const;
+  std::string tooLarge() const;
 
   ServerOptions options_;
   RecordStore store_;

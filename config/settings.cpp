@@ -1,0 +1,88 @@
+// Reading config.json's members into StoredSettings, the token rule, and the lastSync record.
+#include "config/settings.h"
+
+#include "base/iso_time.h"
+#include "base/json.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "config/config.h"
+
+namespace vantorel {
+namespace {
+
+// The text of member `key` of `object`, when it is text.
+std::optional<std::string> textMember(const ConfigDictionary& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::int64_t> countMember(const ConfigDictionary& counts, const char* key) {
+  const auto it = counts.find(key);
+  if (it == counts.end()) return std::nullopt;
+  const auto number = jsonNumber(*it);
+  if (!number) return std::nullopt;
+  return saturatingTruncate(*number);
+}
+
+// A sync is recorded when "lastSync" is an object whose "at" is text.
+std::optional<LastSync> lastSyncFrom(const ConfigDictionary& config) {
+  const auto it = config.find("lastSync");
+  if (it == config.end() || !it->is_object()) return std::nullopt;
+  const auto at = textMember(*it, "at");
+  if (!at) return std::nullopt;
+  LastSync lastSync{parseIso(*at), std::nullopt};
+  const auto inserted = it->find("inserted");
+  if (inserted != it->end() && inserted->is_object()) {
+    lastSync.inserted =
+        InsertedCounts{countMember(*inserted, "daily"), countMember(*inserted, "sleep"),
+                       countMember(*inserted, "workouts")};
+  }
+  return lastSync;
+}
+
+}  // namespace
+
+std::optional<TokenFault> tokenFault(std::string_view token) {
+  if (token.empty()) return TokenFault::kEmpty;
+  if (!isValidUtf8(token) || hasControlCharacters(token)) return TokenFault::kNotPlainText;
+  if (token.size() > kMaxTokenBytes) return TokenFault::kTooLong;
+  return std::nullopt;
+}
+
+std::string tokenFromInput(const std::string& text) {
+  // Trimming repairs invalid UTF-8 on the way; such text must reach the rule as it is.
+  return isValidUtf8(text) ? trimWhitespaceAndNewlines(text) : text;
+}
+
+std::string StoredSettings::ingestUrl() const { return apiBaseUrl + kIngestPath; }
+
+StoredSettings StoredSettings::read(const std::filesystem::path& configFile,
+                                    const std::string& defaultApiUrl) {
+  const auto config = readConfig(configFile).value_or(ConfigDictionary::object());
+  StoredSettings settings;
+  settings.token = textMember(config, "token").value_or("");
+  settings.apiBaseUrl = textMember(config, "apiUrl").value_or(defaultApiUrl);
+  while (!settings.apiBaseUrl.empty() && settings.apiBaseUrl.back() == '/') {
+    settings.apiBaseUrl.pop_back();
+  }
+  settings.lastSync = lastSyncFrom(config);
+  return settings;
+}
+
+void writeLastSync(const std::filesystem::path& configFile, std::int64_t at, std::int64_t daily,
+                   std::int64_t sleep, std::int64_t workouts, std::chrono::milliseconds lockWait) {
+  updateConfig(
+      configFile,
+      [&](std::optional<ConfigDictionary> config) -> std::optional<ConfigDictionary> {
+        // The file vanished or broke meanwhile: nothing to attach it to.
+        if (!config) return std::nullopt;
+        (*config)["lastSync"] = {
+            {"at", isoFromEpoch(at)},
+            {"inserted", {{"daily", daily}, {"sleep", sleep}, {"workouts", workouts}}}};
+        return config;
+      },
+      lockWait);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,70 @@
+// What config.json holds, as values: read once, handed around, and the one rule for a token.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// The longest text that can be a sync token, in bytes: far above any real one.
+inline constexpr std::size_t kMaxTokenBytes = 4096;
+
+// The service's upload path below the API base URL.
+inline constexpr const char* kIngestPath = "/api/ingest";
+
+// Why a text is not a sync token.
+enum class TokenFault {
+  kEmpty,         // no text at all
+  kNotPlainText,  // a control character (it would split the upload's header) or invalid UTF-8
+  kTooLong,       // more than kMaxTokenBytes bytes
+};
+
+// The one rule for a sync token, wherever one is entered, shown or sent: nothing when
+// `token` is one, else why not. Each caller words the fault in its own message.
+std::optional<TokenFault> tokenFault(std::string_view token);
+
+// A typed or pasted token as it is judged and stored: without the white space and line
+// breaks at its ends. Text that is not UTF-8 is returned unchanged, so that tokenFault
+// refuses it rather than a repaired copy.
+std::string tokenFromInput(const std::string& text);
+
+// The inserted counts of the last sync, each nothing when it is missing or not a number.
+struct InsertedCounts {
+  std::optional<std::int64_t> daily, sleep, workouts;
+};
+
+// The record of the last successful sync.
+struct LastSync {
+  std::optional<std::int64_t> at;          // epoch seconds; nothing when it cannot be read
+  std::optional<InsertedCounts> inserted;  // nothing when no counts were recorded
+};
+
+// The members of config.json that the program reads, from one read of the file.
+struct StoredSettings {
+  std::string token;       // the stored token; empty when there is none or it is not text
+  std::string apiBaseUrl;  // the configured apiUrl when it is text (an empty one too), else
+                           // the default; trailing "/" characters removed
+  std::optional<LastSync> lastSync;  // nothing when no sync is recorded
+
+  // apiBaseUrl followed by kIngestPath.
+  std::string ingestUrl() const;
+
+  // The settings in `configFile` (readConfig: a missing or unreadable file reads as empty),
+  // with `defaultApiUrl` where it names no API URL. Never throws.
+  static StoredSettings read(const std::filesystem::path& configFile,
+                             const std::string& defaultApiUrl);
+};
+
+// Replaces only `lastSync` in the configuration as it is at the write (updateConfig), with
+// `at` in ISO-8601 form and the three counts; the rest stays. Writes nothing when the file is
+// missing or unreadable then. Waits at most `lockWait` for another writer. Throws
+// std::system_error as updateConfig does.
+void writeLastSync(const std::filesystem::path& configFile, std::int64_t at, std::int64_t daily,
+                   std::int64_t sleep, std::int64_t workouts, std::chrono::milliseconds lockWait);
+
+}  // namespace vantorel
