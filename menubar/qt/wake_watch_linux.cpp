@@ -1,8 +1,8 @@
 // Linux: logind's PrepareForSleep signal on the system bus.
+#include "menubar/qt/wake_watch.h"
+
 #include <QDBusConnection>
 #include <QTimer>
-
-#include "menubar/qt/wake_watch.h"
 
 namespace vantorel {
 
