@@ -68,15 +68,15 @@ set_target_properties(vantorel-helper PROPERTIES
 
 if(VANTOREL_TRAY)
   # The login item on macOS 13 and later: a small tool in Contents/MacOS, so that the main
-  # bundle it registers with SMAppService is the app.
+  # bundle it registers with SMAppService is the app. Built into the bundle, it is installed
+  # with it (the bundle's install copies the whole folder).
   add_executable(${VANTOREL_LOGIN_ITEM_TOOL} app/login_item_mac.mm)
   target_link_libraries(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE "-framework Foundation"
                         "-framework ServiceManagement")
   set_target_properties(${VANTOREL_LOGIN_ITEM_TOOL} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "$<TARGET_BUNDLE_CONTENT_DIR:vantorel-helper>/MacOS")
   vantorel_target_settings(${VANTOREL_LOGIN_ITEM_TOOL})
-  install(TARGETS ${VANTOREL_LOGIN_ITEM_TOOL}
-    RUNTIME DESTINATION "${VANTOREL_BUNDLE_NAME}.app/Contents/MacOS" COMPONENT helper)
+  add_dependencies(vantorel-helper ${VANTOREL_LOGIN_ITEM_TOOL})
 
   # Qt's frameworks and plugins, and every other non-system library that the tray module in
   # Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by

@@ -8,11 +8,13 @@
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
 #     generator, and which tests a non-Linux build leaves out;
-#   - Info.plist and the LaunchAgent that install-sync-agent --print writes, parsed with
-#     plistlib (scripts/lib/apple_plists.py), and install-sync-agent against a stand-in
-#     launchctl;
-#   - the macOS-only files that Linux's headers can compile, compiled with the Apple macros
-#     forced (scripts/lib/apple_branches.py, which also lists those that need the SDK).
+#   - Info.plist and the LaunchAgents that install-sync-agent --print and
+#     install-login-item --print write, parsed with plistlib (scripts/lib/apple_plists.py);
+#     install-sync-agent against a stand-in launchctl, install-login-item against a
+#     stand-in sw_vers and login-item tool;
+#   - every macOS-only file compiled by clang against the SDK stand-ins in
+#     scripts/lib/apple_sdk (scripts/lib/apple_branches.py, which also lists the Apple
+#     branches that only a Mac compiles).
 # Nothing here runs macOS code: the faked-Darwin build runs file copies only.
 
 APPLE_DIR=build-fake-darwin
@@ -233,7 +235,8 @@ apple_fake_configure() {
 
 # run_apple_checks BUILD_DIR: all of the above; BUILD_DIR is a configured Linux build.
 run_apple_checks() {
-  echo "== macOS without the SDK: version rules, faked-Darwin configure, property lists"
+  echo "== macOS without the SDK: SDK stand-ins, version rules, deployment, faked-Darwin" \
+    "configure, property lists, installers"
   python3 scripts/lib/apple_branches.py "$1"
   apple_version_rules
   apple_deploy_script
@@ -274,7 +277,9 @@ run_apple_checks() {
     "Vantorel Helper.app/Contents/Resources/login-agent.plist" \
     "Vantorel Helper.app/Contents/Resources/install-login-item" >/dev/null
   # Everything installs inside the bundle at the top of the prefix: nothing under share/.
-  if grep 'file(INSTALL' "$dir/cmake_install.cmake" | grep -v 'DESTINATION "${CMAKE_INSTALL_PREFIX}/."'; then
+  if grep 'file(INSTALL' "$dir/cmake_install.cmake" |
+    grep -v -e 'DESTINATION "${CMAKE_INSTALL_PREFIX}/."' \
+      -e 'DESTINATION "${CMAKE_INSTALL_PREFIX}/Vantorel Helper.app/'; then
     apple_fail "an install rule outside the bundle"
   fi
   grep -q 'set(CPACK_GENERATOR "DragNDrop")' "$dir/CPackConfig.cmake" || apple_fail "CPack is not DragNDrop"

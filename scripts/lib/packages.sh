@@ -49,8 +49,9 @@ FUZZ_PACKAGES=(
   clang libclang-rt-14-dev
 )
 # The portability checks of scripts/test: the clang + libc++ build (with GoogleTest's and
-# cpp-httplib's sources, the latter fetched by apt-get from Debian's deb-src archive), and
-# the Python scripts (the Linux-only call check, the property-list check).
+# cpp-httplib's sources, the latter fetched by apt-get from Debian's deb-src archive), the
+# macOS-only files compiled by clang against the SDK stand-ins, and the Python scripts (the
+# Linux-only call check, the property-list check).
 PORTABILITY_PACKAGES=(
   clang libc++-dev libc++abi-dev googletest libbrotli-dev zlib1g-dev xz-utils python3
 )
