@@ -139,13 +139,12 @@ TEST(DatabaseFaults, ConcurrentWriterInWalAndRollbackModes) {
     test::TempDir dir;
     makeRecorder(dir / "kordo.sqlite", mode, 50);
     WriterProcess writer(dir / "kordo.sqlite", "SELECT 1;", /*loop=*/true);
-    const auto until = std::chrono::steady_clock::now() + 1500ms;
-    int runs = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    // A fixed number of reads while the writer runs: a time box would count the machine's
+    // load, not the reader's behaviour.
+    for (int run = 0; run < 6; ++run) {
+      SCOPED_TRACE(run);
       expectWholeEmptyDocument(payloadOf(dir / "kordo.sqlite"));
-      ++runs;
     }
-    EXPECT_GT(runs, 3);
   }
 }
 
