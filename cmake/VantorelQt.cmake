@@ -44,6 +44,7 @@ add_library(vantorel_qt STATIC
   menubar/qt/alert_dialog.cpp
   menubar/qt/qt_status_item.cpp
   menubar/qt/qt_ui.cpp
+  menubar/qt/wake_timer.cpp
   menubar/qt/tray_wait.cpp
 )
 target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets)
@@ -54,10 +55,12 @@ endif()
 vantorel_platform_sources(vantorel_qt
   MAC menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
       menubar/qt/instance_activation_mac.cpp menubar/qt/tray_registration_mac.cpp
+      menubar/qt/desktop_notification_mac.mm menubar/qt/wake_watch_mac.mm
   LINUX menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp
-        menubar/qt/instance_activation_dbus.cpp menubar/qt/tray_registration_linux.cpp)
+        menubar/qt/instance_activation_dbus.cpp menubar/qt/tray_registration_linux.cpp
+        menubar/qt/desktop_notification_linux.cpp menubar/qt/wake_watch_linux.cpp)
 if(APPLE)
-  target_link_libraries(vantorel_qt PRIVATE "-framework AppKit")
+  target_link_libraries(vantorel_qt PRIVATE "-framework AppKit" "-framework UserNotifications")
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)

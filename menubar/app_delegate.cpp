@@ -172,11 +172,19 @@ void AppDelegate::syncSucceeded(const SyncResult& result) {
 void AppDelegate::syncFailed(const std::string& description, bool manual) {
   syncing_ = false;
   if (syncItem_) syncItem_->setEnabled(true);
+  // Failing since the last success (or launch) already, or only from this run on.
+  const bool firstFailure = !lastError_;
   lastError_ = description;
   lastDaily_.reset();
   if (statusItem_) statusItem_->setAlertMark(true);
-  showStatus("Sync failed: " + description, failureHint(description));
-  if (!manual) return;
+  const std::string status = "Sync failed: " + description;
+  showStatus(status, failureHint(description));
+  if (!manual) {
+    // Syncing has just started to fail, with nobody looking at the icon: the desktop says so
+    // once, until a run succeeds again. A manual run shows its alert instead.
+    if (firstFailure) ui_.notify(menu_text::kProductName, status);
+    return;
+  }
   if (ui_.modalOpen()) {
     // This completion runs inside the open alert's event loop: a second alert would stack
     // on it. The failure is shown as soon as the open one closes.

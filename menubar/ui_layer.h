@@ -125,6 +125,9 @@ class UiLayer {
   // Opens `url` in the default browser. False when it could not: an invalid address, no
   // browser, or a refusal by the platform.
   virtual bool openUrl(const std::string& url) = 0;
+  // Shows a desktop notification with `title` and `body`, and returns at once; nothing where
+  // the desktop has no notification service (or the user turned it off for the app).
+  virtual void notify(const std::string& title, const std::string& body) = 0;
   // A localized short phrase for `epochSeconds` relative to the current time.
   virtual std::string relativePhrase(std::int64_t epochSeconds) = 0;
   // Calls `tick` on the main thread every `interval`, first one interval from now.

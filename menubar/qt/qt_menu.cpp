@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStringList>
+#include <QStyleOptionMenuItem>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -22,6 +23,23 @@ void TrayMenu::keyPressEvent(QKeyEvent* event) {
     }
   }
   QMenu::keyPressEvent(event);
+}
+
+namespace {
+
+constexpr const char* kInformationProperty = "vantorelInformation";
+
+}  // namespace
+
+void TrayMenu::markInformation(QAction& action) { action.setProperty(kInformationProperty, true); }
+
+void TrayMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
+  QMenu::initStyleOption(option, action);
+  if (action && action->property(kInformationProperty).toBool()) {
+    // Drawn as enabled text; the action stays disabled, so the style never highlights it.
+    option->state |= QStyle::State_Enabled;
+    option->palette.setCurrentColorGroup(QPalette::Active);
+  }
 }
 
 QKeySequence keyEquivalentSequence(char key) {
@@ -79,7 +97,11 @@ MenuItem& QtMenu::addItem(MenuItemSpec spec) {
   QAction* action = menu_.addAction(QString());
   action->setShortcut(keyEquivalentSequence(spec.keyEquivalent));
   action->setEnabled(spec.enabled);
-  if (spec.action) QObject::connect(action, &QAction::triggered, std::move(spec.action));
+  if (spec.action) {
+    QObject::connect(action, &QAction::triggered, std::move(spec.action));
+  } else {
+    TrayMenu::markInformation(*action);
+  }
   items_.push_back(std::make_unique<QtMenuItem>(action, &menu_));
   items_.back()->setTitle(spec.title);
   return *items_.back();

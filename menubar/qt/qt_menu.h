@@ -16,9 +16,19 @@ namespace vantorel {
 // A QMenu that triggers the enabled action whose shortcut matches a key press while the
 // menu is open. Qt's shortcut map never matches actions of a menu that no menu bar or
 // window holds (a tray menu), so without this Ctrl+S, Ctrl+D and Ctrl+Q would be lost.
+//
+// Information entries (an entry with no action: the product name and the status line) stay
+// disabled, so that they neither highlight nor act, but are drawn as enabled text: disabled
+// text is too faint to read (1.86:1 against the menu in Fusion), and the status line is the
+// menu's most important text.
 class TrayMenu : public QMenu {
+ public:
+  // Marks `action` as an information entry.
+  static void markInformation(QAction& action);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
 };
 
 // Ctrl (Command on macOS) with the letter `key`; an empty sequence for 0.

@@ -6,30 +6,16 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 
 #include "menubar/qt/accessory.h"
 #include "menubar/qt/alert_dialog.h"
+#include "menubar/qt/desktop_notification.h"
+#include "menubar/qt/wake_timer.h"
 #include "menubar/relative_time.h"
 
 namespace vantorel {
-namespace {
-
-class QtTimer : public Timer {
- public:
-  QtTimer(std::chrono::seconds interval, std::function<void()> tick) {
-    timer_.setTimerType(Qt::VeryCoarseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, std::move(tick));
-    timer_.start(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
-  }
-
- private:
-  QTimer timer_;
-};
-
-}  // namespace
 
 void QtUi::becomeAccessory() {
   // Closing the last dialog must not end a tray app.
@@ -66,6 +52,10 @@ bool QtUi::openUrl(const std::string& url) {
   return QDesktopServices::openUrl(address);
 }
 
+void QtUi::notify(const std::string& title, const std::string& body) {
+  showDesktopNotification(title, body);
+}
+
 std::string QtUi::relativePhrase(std::int64_t epochSeconds) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
       std::chrono::system_clock::now().time_since_epoch());
@@ -74,7 +64,7 @@ std::string QtUi::relativePhrase(std::int64_t epochSeconds) {
 
 std::unique_ptr<Timer> QtUi::startRepeatingTimer(std::chrono::seconds interval,
                                                  std::function<void()> tick) {
-  return std::make_unique<QtTimer>(interval, std::move(tick));
+  return std::make_unique<WakeAwareTimer>(interval, std::move(tick));
 }
 
 void QtUi::runInBackground(std::function<std::function<void()>()> work) {

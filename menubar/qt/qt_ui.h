@@ -21,6 +21,7 @@ class QtUi : public UiLayer {
   bool modalOpen() const override { return openModals_ > 0; }
   void raiseModal() override;
   bool openUrl(const std::string& url) override;
+  void notify(const std::string& title, const std::string& body) override;
   std::string relativePhrase(std::int64_t epochSeconds) override;
   std::unique_ptr<Timer> startRepeatingTimer(std::chrono::seconds interval,
                                              std::function<void()> tick) override;

@@ -66,7 +66,8 @@ def clang_command(entry, path):
         else:
             kept.append(arg)
     if path.endswith(".mm"):
-        kept += ["-x", "objective-c++", "-fobjc-runtime=macosx-12.0"]
+        # Apple's clang has blocks on by default; Linux's needs the flag.
+        kept += ["-x", "objective-c++", "-fobjc-runtime=macosx-12.0", "-fblocks"]
     return kept + FORCED + [os.path.join(ROOT, path)]
 
 

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "base/iso_time.h"
 #include "config/config.h"
+#include "menubar/qt/wake_timer.h"
 #include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/test_server.h"
@@ -29,8 +34,10 @@ class StatusNotifierTray : public test::TrayDesktop {
     if (desktopMissing()) return;
     host_.emplace(bus_->address());
     ASSERT_TRUE(host_->serving());
+    notifications_.emplace(bus_->address());
+    ASSERT_TRUE(notifications_->serving());
 
-    server_.setAnswer(kAccepted);
+    server_.setAnswer(launchAnswer_);
     writeConfig({{"token", "vth_sni"}, {"apiUrl", server_.baseUrl()}}, configFile());
     std::filesystem::create_directories(home_ / "runtime");
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
@@ -92,7 +99,9 @@ class StatusNotifierTray : public test::TrayDesktop {
   QCoreApplication application_{argc_, argv_};
   test::SqliteFixture db_{home_ / "kordo.sqlite"};
   test::IngestTestServer server_;
+  test::ServerAnswer launchAnswer_ = kAccepted;  // what the launch run is answered
   std::optional<test::StatusNotifierHost> host_;
+  std::optional<test::NotificationServer> notifications_;
   std::optional<test::ChildProcess> helper_;  // declared last: ends first
   QString item_;
 };
@@ -277,6 +286,75 @@ TEST_F(StatusNotifierTray, ReturnInTheTokenDialogPressesTheFocusedButton) {
     EXPECT_EQ(readConfig(configFile())->at("token"), c.saved ? typed : before) << i;
     ASSERT_TRUE(toolTipShows("Last sync ")) << i;
   }
+}
+
+// A resume as logind reports it, on a private system bus: PrepareForSleep(true) before the
+// sleep and (false) after it. The wall clock is the test's, moved on meanwhile.
+using SimulatedResume = test::TrayDesktop;
+
+TEST_F(SimulatedResume, ATickThatFellDueDuringTheSleepFiresOnceAtWake) {
+  std::filesystem::create_directories(home_ / "system");
+  const test::SessionBus system(programs_, home_ / "system");
+  ASSERT_FALSE(system.address().empty()) << system.log();
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray::fromStdString(system.address()));
+  int argc = 1;
+  char name[] = "tray_sni_e2e_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  QDBusConnection logind =
+      QDBusConnection::connectToBus(QString::fromStdString(system.address()), "logind");
+  ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
+  const auto prepareForSleep = [&](bool starting) {
+    logind.send(QDBusMessage::createSignal("/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "PrepareForSleep")
+                << starting);
+  };
+  const auto spin = [](std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+
+  auto wall = std::chrono::system_clock::now();
+  int ticks = 0;
+  WakeAwareTimer timer(
+      900s, [&] { ++ticks; }, [&] { return wall; });
+  spin(300ms);  // the signal's match rule is in place
+  for (const auto& [slept, expected] : {std::pair{20min, 1}, std::pair{5min, 1}}) {
+    prepareForSleep(true);
+    spin(200ms);
+    wall += slept;
+    prepareForSleep(false);
+    spin(500ms);
+    EXPECT_EQ(ticks, expected) << slept.count() << " minutes asleep";
+  }
+  QDBusConnection::disconnectFromBus("logind");
+}
+
+// The launch run fails, as when the service is down at login.
+class FailingAtLaunch : public StatusNotifierTray {
+ protected:
+  void SetUp() override {
+    launchAnswer_ = test::ServerAnswer(503, "maintenance", "text/plain");
+    StatusNotifierTray::SetUp();
+  }
+};
+
+TEST_F(FailingAtLaunch, TheDesktopIsNotifiedOnceAndNotForAManualRun) {
+  ASSERT_TRUE(toolTipShows(kStatusPrefix)) << toolTip().toStdString();
+  ASSERT_TRUE(test::waitFor([&] { return !notifications_->shown().empty(); }, 10s))
+      << helper_->log();
+  const auto first = notifications_->shown().at(0);
+  EXPECT_EQ(first.appName, "Vantorel Helper");
+  EXPECT_EQ(first.summary, "Vantorel Helper");
+  EXPECT_EQ(first.body, "Sync failed: Server returned HTTP 503. maintenance");
+  EXPECT_EQ(dialogs(), 0u) << "a background run opens no alert";
+
+  choose("Sync Now");  // fails again, and says so in its alert
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 20s));
+  closeDialog();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(notifications_->shown().size(), 1u);
 }
 
 }  // namespace

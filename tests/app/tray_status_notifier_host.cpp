@@ -260,4 +260,49 @@ bool StatusNotifierHost::aboutToShow(const QString& service, int id) const {
   return client_.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
+struct NotificationServer::Service : QDBusVirtualObject {
+  QString introspect(const QString&) const override { return {}; }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    const QList<QVariant> args = message.arguments();
+    if (message.member() == "GetCapabilities") {
+      connection.send(message.createReply(QStringList{"body"}));
+    } else if (message.member() == "Notify" && args.size() == 8) {
+      std::lock_guard lock(mutex);
+      shown.push_back({args[0].toString(), args[3].toString(), args[4].toString()});
+      connection.send(message.createReply(static_cast<uint>(shown.size())));
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  mutable std::mutex mutex;
+  std::vector<Notification> shown;  // guarded by mutex
+};
+
+NotificationServer::NotificationServer(const std::string& busAddress)
+    : connection_(
+          QDBusConnection::connectToBus(QString::fromStdString(busAddress), "notifications")),
+      service_(std::make_unique<Service>()),
+      thread_(std::make_unique<QThread>()) {
+  if (!connection_.isConnected()) return;
+  thread_->start();
+  service_->moveToThread(thread_.get());
+  serving_ = connection_.registerVirtualObject("/org/freedesktop/Notifications", service_.get()) &&
+             connection_.registerService("org.freedesktop.Notifications");
+}
+
+NotificationServer::~NotificationServer() {
+  connection_.unregisterObject("/org/freedesktop/Notifications");
+  thread_->quit();
+  thread_->wait();
+  QDBusConnection::disconnectFromBus("notifications");
+}
+
+std::vector<NotificationServer::Notification> NotificationServer::shown() const {
+  std::lock_guard lock(service_->mutex);
+  return service_->shown;
+}
+
 }  // namespace vantorel::test

@@ -98,4 +98,30 @@ class StatusNotifierHost {
   bool serving_ = false;
 };
 
+// A desktop notification service (org.freedesktop.Notifications) on its own connection and
+// thread, which keeps what it is asked to show. Needs a QCoreApplication.
+class NotificationServer {
+ public:
+  explicit NotificationServer(const std::string& busAddress);
+  ~NotificationServer();
+  NotificationServer(const NotificationServer&) = delete;
+  NotificationServer& operator=(const NotificationServer&) = delete;
+
+  bool serving() const { return serving_; }
+  struct Notification {
+    QString appName;
+    QString summary;
+    QString body;
+  };
+  std::vector<Notification> shown() const;
+
+  struct Service;  // the exported object, defined in the .cpp
+
+ private:
+  QDBusConnection connection_;
+  std::unique_ptr<Service> service_;
+  std::unique_ptr<QThread> thread_;
+  bool serving_ = false;
+};
+
 }  // namespace vantorel::test

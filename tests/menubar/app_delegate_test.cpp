@@ -173,6 +173,35 @@ TEST_F(Delegate, ARefusedTokenAddsWhatToDoToTheAlertAndToolTipOnly) {
             "Vantorel Helper\nSync failed: " + cases[0].description + hint);
 }
 
+TEST_F(Delegate, BackgroundRunsThatStartToFailNotifyTheDesktopOnce) {
+  const std::string notice = "Vantorel Helper\nSync failed: offline";
+  const struct {
+    const char* run;  // "launch", "timer" or "manual"
+    bool fails;
+    std::size_t notifications;  // after the run
+  } steps[] = {
+      {"launch", true, 1},                        // from launch to failure
+      {"timer", true, 1},                         // still failing: quiet
+      {"manual", true, 1},                        // alerts instead
+      {"timer", false, 1},  {"manual", true, 1},  // a manual failure after a success: alert only
+      {"timer", true, 1},                         // failing since that manual run already
+      {"manual", false, 1}, {"timer", true, 2},   // success, then failure: once more
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto& step = steps[i];
+    failWith_ = step.fails ? std::optional<std::string>("offline") : std::nullopt;
+    const std::string run = step.run;
+    if (run == "launch") delegate_.launch();
+    if (run == "timer") ui_.fireTimers();
+    if (run == "manual") ui_.choose("Sync Now");
+    ui_.runAll();
+    ASSERT_EQ(ui_.notifications.size(), step.notifications) << "step " << i;
+    if (!ui_.notifications.empty()) {
+      EXPECT_EQ(ui_.notifications.back(), notice) << i;
+    }
+  }
+}
+
 TEST_F(Delegate, ToolTipAndAlertMarkFollowTheOutcome) {
   delegate_.launch();
   test::FakeStatusItem& item = ui_.statusItem();

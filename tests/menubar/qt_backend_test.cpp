@@ -14,11 +14,14 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/qt_menu.h"
 #include "menubar/qt/qt_ui.h"
 #include "menubar/qt/tray_wait.h"
+#include "menubar/qt/wake_timer.h"
 
 namespace vantorel {
 namespace {
@@ -96,6 +99,60 @@ TEST(QtMenuItems, OnlyTitlesWiderThanTheScreenAllowsAreShortenedWithTheWholeText
   EXPECT_EQ(action->text(), QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days"));
   EXPECT_TRUE(action->toolTip().isEmpty() || action->toolTip() == action->text())
       << "no extra tool tip for a title shown whole";
+}
+
+// The WCAG contrast ratio of two colours: (lighter + 0.05) / (darker + 0.05) of their
+// relative luminance.
+double contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of an entry's text in a screenshot: the most common colour in its area is the
+// background, the colour farthest from it the text.
+double textContrast(const QImage& shot, const QRect& entry) {
+  std::map<QRgb, int> counts;
+  for (int y = entry.top(); y <= entry.bottom(); ++y) {
+    for (int x = entry.left(); x <= entry.right(); ++x) ++counts[shot.pixel(x, y)];
+  }
+  const QColor background = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                              return a.second < b.second;
+                            })->first;
+  double best = 1;
+  for (const auto& [rgb, count] : counts) best = std::max(best, contrast(QColor(rgb), background));
+  return best;
+}
+
+TEST(QtMenuItems, InformationEntriesStayInertButReadable) {
+  QtMenu menu;
+  menu.addItem({"Vantorel Helper", {}, 0, false});
+  menu.addItem({"Sync failed: Server returned HTTP 500. boom", {}, 0, false});
+  MenuItem& sync = menu.addItem({"Sync Now", [] {}, 's'});
+  sync.setEnabled(false);  // as during a run
+  menu.menu().popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu.menu()));
+  const QImage shot = menu.menu().grab().toImage();
+  const auto actions = menu.menu().actions();
+  const double name = textContrast(shot, menu.menu().actionGeometry(actions[0]));
+  const double status = textContrast(shot, menu.menu().actionGeometry(actions[1]));
+  const double running = textContrast(shot, menu.menu().actionGeometry(actions[2]));
+  RecordProperty("status_line_contrast", std::to_string(status));
+  EXPECT_GE(status, 4.5) << "readable text";
+  EXPECT_GE(name, 4.5);
+  EXPECT_LT(running, 4.5) << "a disabled command still looks disabled: " << running;
+  for (QAction* info : {actions[0], actions[1]}) {
+    EXPECT_FALSE(info->isEnabled()) << "inert: it neither highlights nor acts";
+  }
+  QTest::mouseClick(&menu.menu(), Qt::LeftButton, {},
+                    menu.menu().actionGeometry(actions[1]).center());
+  EXPECT_TRUE(menu.menu().isVisible()) << "a click on the status line does nothing";
+  menu.menu().hide();
 }
 
 TEST(QtMenu, AboutToShowRunsBeforeEachOpeningAndKeysCanBeDropped) {
@@ -369,6 +426,29 @@ TEST(QtUiQueues, WorkRunsOffTheGuiThreadAndItsCompletionOnIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
   EXPECT_NE(worker, QThread::currentThread());
   EXPECT_EQ(completedOn, QThread::currentThread());
+}
+
+TEST(QtWakeTimer, ATickThatFellDueWhileAsleepFiresOnceAndOnlyThen) {
+  auto wall = std::chrono::system_clock::now();
+  int ticks = 0;
+  WakeAwareTimer timer(
+      900s, [&] { ++ticks; }, [&] { return wall; });
+  const struct {
+    std::chrono::minutes slept;  // the wall clock moves on, the monotonic one does not
+    int ticks;                   // after the wake
+  } naps[] = {
+      {5min, 0},   // not due yet
+      {10min, 1},  // 15 minutes since the start: due during the sleep
+      {0min, 1},   // woke again at once: no second tick
+      {14min, 1},  // one interval counts from that tick
+      {2min, 2},
+  };
+  for (const auto& nap : naps) {
+    timer.checkSchedule();  // going to sleep
+    wall += nap.slept;
+    timer.checkSchedule();  // awake
+    EXPECT_EQ(ticks, nap.ticks) << nap.slept.count();
+  }
 }
 
 TEST(QtTrayIcon, EveryVariantHasItsSizesAndHighDensityFiles) {

@@ -72,6 +72,9 @@ class FakeUi : public UiLayer {
     openedUrls.push_back(url);
     return browserOpens;
   }
+  void notify(const std::string& title, const std::string& body) override {
+    notifications.push_back(title + "\n" + body);
+  }
   std::string relativePhrase(std::int64_t epochSeconds) override {
     return "<" + std::to_string(epochSeconds) + ">";
   }
@@ -110,6 +113,7 @@ class FakeUi : public UiLayer {
   int modalDepth = 0;                             // alerts open now (nested ones count)
   int raisedModal = 0;
   std::vector<std::string> openedUrls;
+  std::vector<std::string> notifications;  // title and body, a line break between
   bool browserOpens = true;
   std::vector<FakeTimer> timers;
   int terminated = 0;

@@ -29,3 +29,10 @@ typedef enum : NSInteger {
 @end
 
 extern NSApplication* NSApp;
+
+@interface NSWorkspace : NSObject
+@property(class, readonly, strong) NSWorkspace* sharedWorkspace;
+@property(readonly, strong) NSNotificationCenter* notificationCenter;
+@end
+
+extern NSNotificationName const NSWorkspaceDidWakeNotification;

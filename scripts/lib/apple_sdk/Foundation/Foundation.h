@@ -8,15 +8,41 @@ typedef signed char BOOL;
 #define NO ((BOOL)0)
 #define nil nullptr
 typedef long NSInteger;
+typedef unsigned long NSUInteger;
 #define API_AVAILABLE(...) __attribute__((availability(__VA_ARGS__)))
 #define macos(version) macos, introduced = version
 
 __attribute__((objc_root_class))
 @interface NSObject
++ (instancetype)alloc;
+- (instancetype)init;
 @end
 
 @interface NSString : NSObject
 @property(readonly) const char* UTF8String;
++ (instancetype)stringWithUTF8String:(const char*)nullTerminatedCString;
+@end
+
+typedef NSString* NSNotificationName;
+
+@interface NSUUID : NSObject
++ (instancetype)UUID;
+@property(readonly, copy) NSString* UUIDString;
+@end
+
+@interface NSNotification : NSObject
+@end
+
+@interface NSOperationQueue : NSObject
+@property(class, readonly, strong) NSOperationQueue* mainQueue;
+@end
+
+@interface NSNotificationCenter : NSObject
+- (id)addObserverForName:(NSNotificationName)name
+                  object:(id)obj
+                   queue:(NSOperationQueue*)queue
+              usingBlock:(void (^)(NSNotification* notification))block;
+- (void)removeObserver:(id)observer;
 @end
 
 @interface NSError : NSObject
@@ -26,4 +52,5 @@ __attribute__((objc_root_class))
 @interface NSBundle : NSObject
 @property(class, readonly, strong) NSBundle* mainBundle;
 @property(readonly, copy) NSString* bundlePath;
+@property(readonly, copy) NSString* bundleIdentifier;
 @end
