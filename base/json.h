@@ -1,7 +1,9 @@
 // Parsing of JSON that comes from outside, its numbers, and writing JSON text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -13,24 +15,44 @@ namespace vantorel {
 // compares and dumps values recursively, so deeper input could overflow the stack later.
 inline constexpr int kMaxJsonDepth = 256;
 
-// Subtype of the binary values in which parseJson keeps a number as written (see there).
-inline constexpr std::uint64_t kKeptNumberSubtype = 0x6e;
-
 // Parses `text` as JSON whose top level is an object or an array. Returns nullopt for
 // invalid JSON (including invalid UTF-8 inside strings and a NUL byte anywhere), for a
 // bare scalar at the top level, and for nesting deeper than kMaxJsonDepth. Never throws.
-//
-// A number that nlohmann::json cannot hold is kept as written: one beyond the double range
-// (1e400) and an integer beyond both 64-bit ranges (2^64), which the library would turn
-// into a double. Such a number is a binary value of subtype kKeptNumberSubtype holding its
-// text; JSON text never yields a binary value otherwise. jsonNumber and saturatingInteger
-// read it, dumpCompact and dumpPretty write the text back. Every other number holds the
-// library's value: an integer exactly, anything else as the nearest double.
+// Numbers hold the library's values: an integer within 64 bits exactly, anything else as the
+// nearest double; one beyond the double range (1e400), which the library refuses, as the
+// largest double of its sign, so that a count written so still saturates.
 std::optional<nlohmann::json> parseJson(std::string_view text);
 
+// A number token of JSON text: its place among the text's number tokens, from 0, and where it
+// stands.
+struct JsonNumberToken {
+  std::size_t ordinal;
+  std::size_t offset;
+  std::size_t length;
+};
+
+// One pass over `text` outside its strings: false for a NUL byte (the parser would take it as
+// the end of the text and accept what came before) or nesting deeper than kMaxJsonDepth;
+// otherwise calls `onNumber` (when set) for each number token, in text order. Malformed text
+// is left for the parser to reject.
+bool scanJsonText(std::string_view text,
+                  const std::function<void(const JsonNumberToken&)>& onNumber = {});
+
+// What the digits of a JSON number token say about its value.
+struct JsonNumberShape {
+  bool integer = true;         // no fraction and no exponent
+  std::int64_t magnitude = 0;  // the value lies below 10^magnitude
+};
+
+// The shape of `token`; nullopt when it does not follow JSON's number grammar.
+std::optional<JsonNumberShape> jsonNumberShape(std::string_view token);
+
+// True when `token` is a JSON number that lies beyond the double range, which the library
+// refuses to parse.
+bool beyondDoubleRange(std::string_view token);
+
 // The value of a JSON number (true and false count as 1 and 0) as a double; nullopt for
-// every other kind of value. A kept number gives the nearest double, or an infinity when
-// it lies beyond the double range.
+// every other kind of value.
 std::optional<double> jsonNumber(const nlohmann::json& value);
 
 // The value of a JSON number (true and false count as 1 and 0) truncated toward zero into
@@ -41,12 +63,11 @@ std::optional<std::int64_t> saturatingInteger(const nlohmann::json& value);
 // A JSON number from a double, or null when the double is not finite (JSON has no Inf).
 nlohmann::json finiteOrNull(double value);
 
-// Compact JSON text; strings that are not valid UTF-8 have their bad bytes replaced, and
-// numbers kept by parseJson are written as they were read.
+// Compact JSON text; strings that are not valid UTF-8 have their bad bytes replaced.
 std::string dumpCompact(const nlohmann::json& value);
 
 // Pretty-printed JSON text with the members of every object in ascending key order; bad
-// UTF-8 and kept numbers as in dumpCompact.
+// UTF-8 as in dumpCompact.
 std::string dumpPretty(const nlohmann::json& value);
 
 }  // namespace vantorel

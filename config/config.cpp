@@ -19,9 +19,9 @@
 
 #include "base/file_descriptor.h"
 #include "base/file_lock.h"
-#include "base/json.h"
 #include "config/config_test_hook.h"
 #include "config/file_sync.h"
+#include "config/kept_numbers.h"
 
 namespace vantorel {
 namespace {
@@ -238,7 +238,7 @@ void removeStaleTemporaries(const std::filesystem::path& file) {
 // The write itself; the caller holds the writers' lock.
 void replaceFile(const ConfigDictionary& dictionary, const std::filesystem::path& file) {
   const std::filesystem::path dir = file.parent_path();
-  const std::string text = dumpPretty(dictionary) + "\n";
+  const std::string text = dumpKeepingNumbers(dictionary) + "\n";
   // Larger than readConfig reads, it would read back as no configuration at all.
   if (text.size() > kMaxConfigBytes)
     fail("The configuration is too large to write to", file, EFBIG);
@@ -298,7 +298,7 @@ std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file) {
   // The size can change between fstat and read: one byte more than the cap tells.
   const auto text = readAtMost(fd.get(), kMaxConfigBytes + 1);
   if (!text || text->size() > kMaxConfigBytes) return std::nullopt;
-  auto value = parseJson(*text);
+  auto value = parseKeepingNumbers(*text);
   if (!value || !value->is_object()) return std::nullopt;
   return value;
 }

@@ -31,8 +31,9 @@ std::filesystem::path configLockFile(const std::filesystem::path& file);
 // The whole top-level object of the file at `file` (symbolic links followed). nullopt when
 // the file is missing or unreadable, is not a regular file (a FIFO, a device, a directory),
 // is larger than kMaxConfigBytes, is not valid JSON (or nests too deeply), or its top level
-// is not an object. Takes no lock and never blocks: a read during a write sees the old file
-// or the new one. Never throws.
+// is not an object. Numbers that nlohmann::json cannot hold are kept as written
+// (parseKeepingNumbers), so that a write gives them back unchanged. Takes no lock and never
+// blocks: a read during a write sees the old file or the new one. Never throws.
 std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file);
 
 // Replaces the file at `file` with `dictionary`, pretty-printed with sorted keys. The

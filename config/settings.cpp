@@ -2,10 +2,10 @@
 #include "config/settings.h"
 
 #include "base/iso_time.h"
-#include "base/json.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "config/config.h"
+#include "config/kept_numbers.h"
 
 namespace vantorel {
 namespace {
@@ -20,7 +20,7 @@ std::optional<std::string> textMember(const ConfigDictionary& object, const char
 std::optional<std::int64_t> countMember(const ConfigDictionary& counts, const char* key) {
   const auto it = counts.find(key);
   if (it == counts.end()) return std::nullopt;
-  const auto number = jsonNumber(*it);
+  const auto number = keptNumberValue(*it);
   if (!number) return std::nullopt;
   return saturatingTruncate(*number);
 }

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "config/config.h"
+#include "config/kept_numbers.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -22,7 +23,7 @@ int depth(const nlohmann::json& value) {
   return deepest + 1;
 }
 
-// Whether `value` holds a number kept as written (see parseJson).
+// Whether `value` holds a number kept as written (see parseKeepingNumbers).
 bool holdsKeptNumber(const nlohmann::json& value) {
   if (value.is_binary()) {
     return value.get_binary().has_subtype() &&
@@ -35,9 +36,9 @@ bool holdsKeptNumber(const nlohmann::json& value) {
   return false;
 }
 
-// True when the standard parser refuses `text` for a number beyond its range (which parseJson
-// keeps as written) rather than for its syntax. A kept number may still be gone from the value
-// read, for example under a key that a later duplicate replaced.
+// True when the standard parser refuses `text` for a number beyond its range (which
+// parseKeepingNumbers keeps as written) rather than for its syntax. A kept number may still be gone
+// from the value read, for example under a key that a later duplicate replaced.
 bool refusedForItsNumberRange(const std::string& text) {
   try {
     (void)nlohmann::json::parse(text);
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("readConfig read what the JSON parser refuses");
   }
   if (!config) return 0;
-  if (readable && nlohmann::json::parse(dumpCompact(*config)) != reference) {
+  if (readable && nlohmann::json::parse(dumpKeepingNumbers(*config, -1)) != reference) {
     fail("readConfig changed the value");
   }
 
@@ -90,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto reread = readConfig(file);
   if (!reread) fail("a written configuration does not read back");
   // Non-finite numbers have no JSON form and come back as null; compare the texts.
-  if (dumpCompact(*reread) != dumpCompact(*config)) fail("the configuration changed in a write");
+  if (dumpKeepingNumbers(*reread, -1) != dumpKeepingNumbers(*config, -1))
+    fail("the configuration changed in a write");
   if (mode(file) != 0600 || mode(file.parent_path()) != 0700) fail("wrong permissions");
   return 0;
 }

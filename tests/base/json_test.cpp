@@ -1,4 +1,4 @@
-// Depth-limited parsing, kept numbers and JSON numbers without undefined behaviour.
+// Depth-limited parsing, numbers beyond the range, and JSON numbers without undefined behaviour.
 #include "base/json.h"
 
 #include <gtest/gtest.h>
@@ -45,58 +45,25 @@ TEST(Json, NulByteMakesTheTextInvalid) {
   EXPECT_EQ((*escaped)["a"], "x\0y"s);
 }
 
-TEST(Json, NumbersTheLibraryCannotHoldAreKeptAsWritten) {
+TEST(Json, NumbersBeyondTheDoubleRangeReadAsTheLargestDouble) {
   const struct {
     const char* text;
     const char* written;  // dumpCompact of what was read
   } cases[] = {
-      {"[1e400]", "[1e400]"},
-      {"[-1E+400]", "[-1E+400]"},
-      {"[-0.5e99999999999999999999]", "[-0.5e99999999999999999999]"},
-      {"[123456789012345678901234567890]", "[123456789012345678901234567890]"},
-      {"[18446744073709551616]", "[18446744073709551616]"},  // 2^64
-      {"[-9223372036854775809]", "[-9223372036854775809]"},  // -2^63 - 1
-      {"[18446744073709551615]", "[18446744073709551615]"},  // fits unsigned 64 bits
-      {"[-9223372036854775808]", "[-9223372036854775808]"},  // fits signed 64 bits
-      {"[9007199254740993]", "[9007199254740993]"},
-      {R"({"s":"1e400","n":1e400})", R"({"n":1e400,"s":"1e400"})"},  // a string stays one
-      // Every number after a kept one is still its own.
+      {"[1e400]", "[1.7976931348623157e+308]"},
+      {"[-1E+400]", "[-1.7976931348623157e+308]"},
+      {R"({"s":"1e400","n":1e400})", R"({"n":1.7976931348623157e+308,"s":"1e400"})"},
+      // Every other number is the library's own.
       {R"([1,1e400,2.5,{"k":[3,-1e999]},18446744073709551616,true,4])",
-       R"([1,1e400,2.5,{"k":[3,-1e999]},18446744073709551616,true,4])"},
-      // What remains: numbers within the double range hold the double's value.
-      {"[1.5e308, 1E2, 1.50, 1e-400, -0]", "[1.5e+308,100.0,1.5,0.0,0]"},
+       R"([1,1.7976931348623157e+308,2.5,{"k":[3,-1.7976931348623157e+308]},1.8446744073709552e+19,true,4])"},
+      {"[1.5e308, 1E2, 1.50, 1e-400, -0, 18446744073709551615, -9223372036854775808]",
+       "[1.5e+308,100.0,1.5,0.0,0,18446744073709551615,-9223372036854775808]"},
   };
   for (const auto& c : cases) {
     const auto value = parseJson(c.text);
     ASSERT_TRUE(value) << c.text;
     EXPECT_EQ(dumpCompact(*value), c.written) << c.text;
   }
-}
-
-TEST(Json, KeptNumbersDoNotMakeInvalidTextValid) {
-  for (const char* text : {"[1e400,]", "[1e400 1]", "{\"a\":1e400", "[01e400]", "[1e400.5]",
-                           "[--1e400]", "[1e400e1]", "[tru1e400]", "{1e400:1}"}) {
-    EXPECT_FALSE(parseJson(text)) << text;
-  }
-}
-
-TEST(Json, KeptNumbersArePrettyPrintedInPlace) {
-  const auto value = parseJson(R"({"b":[1e400,{}],"a":{"x":[],"y":-2e500},"c":"z"})");
-  ASSERT_TRUE(value);
-  EXPECT_EQ(dumpPretty(*value),
-            "{\n"
-            "  \"a\": {\n"
-            "    \"x\": [],\n"
-            "    \"y\": -2e500\n"
-            "  },\n"
-            "  \"b\": [\n"
-            "    1e400,\n"
-            "    {}\n"
-            "  ],\n"
-            "  \"c\": \"z\"\n"
-            "}");
-  // What is written reads back as the same value.
-  EXPECT_EQ(parseJson(dumpPretty(*value)), value);
 }
 
 TEST(Json, NumbersFromJsonNeverOverflow) {
@@ -111,8 +78,8 @@ TEST(Json, NumbersFromJsonNeverOverflow) {
   EXPECT_EQ(saturatingTruncate(*number("[18446744073709551615]")), kMax);
   EXPECT_EQ(saturatingTruncate(*number("[1e300]")), kMax);
   EXPECT_EQ(saturatingTruncate(*number("[-1e300]")), kMin);
-  EXPECT_EQ(number("[1e400]"), INFINITY);
-  EXPECT_EQ(number("[-1e400]"), -INFINITY);
+  EXPECT_EQ(saturatingTruncate(*number("[1e400]")), kMax);
+  EXPECT_EQ(saturatingTruncate(*number("[-1e400]")), kMin);
   EXPECT_EQ(number("[123456789012345678901234567890]"), 1.2345678901234568e+29);
   EXPECT_EQ(saturatingTruncate(-7.9), -7);
   EXPECT_EQ(saturatingTruncate(NAN), 0);

@@ -33,7 +33,7 @@ std::string cellText(const json& value) {
     if (s.back() == '.') s.pop_back();
     return s;
   }
-  return dumpCompact(value);  // a number kept as written prints as written
+  return dumpCompact(value);
 }
 
 std::string table(const char* title, const std::vector<json>& records,
