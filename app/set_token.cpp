@@ -40,6 +40,7 @@ std::string refusal(const std::string& token, const std::string& connectPage) {
 int runSetToken(const std::filesystem::path& configFile, const std::string& defaultApiUrl,
                 int inputFd, const Console& console) {
   const std::string connectPage = defaultApiUrl + "/connect";
+  std::optional<std::filesystem::path> kept;
   try {
     // A line no longer than the longest token, so that one without end is refused at once.
     const auto line = readFirstLine(
@@ -54,10 +55,14 @@ int runSetToken(const std::filesystem::path& configFile, const std::string& defa
       console.failure(kSaveFailed + reason);
       return 1;
     }
-    storePairedToken(configFile, token, defaultApiUrl);
+    kept = storePairedToken(configFile, token, defaultApiUrl);
   } catch (const std::exception& error) {
     console.failure(kSaveFailed + describeError(error));
     return 1;
+  }
+  if (kept) {
+    console.failure("The configuration file could not be read; it is kept as " + kept->string() +
+                    ", and a new one holds the token.");
   }
   console.success("Token saved.");
   return console.finish(0);

@@ -110,13 +110,19 @@ void reportLastSync(const std::optional<LastSync>& lastSync, std::int64_t now, s
 int runStatus(const StatusSources& sources, const Console& console) {
   std::ostream& out = console.out;
   const StoredSettings stored = StoredSettings::read(sources.configFile, sources.defaultApiUrl);
+  // A sync would see no token and no API URL in it: that is not an unconfigured helper.
+  const bool configReads = stored.unreadable.empty();
+  if (!configReads) {
+    out << "Configuration: " << sources.configFile.string()
+        << " cannot be read: " << stored.unreadable << "\n";
+  }
   const bool tokenUsable = reportToken(stored, out);
   const bool urlUsable = reportApiUrl(stored, out);
   const bool dbReads = reportDatabase(sources, out);
   reportLastSync(stored.lastSync, sources.now, out);
   out << "Tray app: " << (instanceRunning(sources.instanceLockFile) ? "running" : "not running")
       << "\n";
-  return console.finish(tokenUsable && urlUsable && dbReads ? 0 : 1);
+  return console.finish(configReads && tokenUsable && urlUsable && dbReads ? 0 : 1);
 }
 
 }  // namespace vantorel

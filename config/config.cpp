@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/file_lock.h"
+#include "base/iso_time.h"
 #include "config/config_test_hook.h"
 #include "config/file_sync.h"
 #include "config/kept_numbers.h"
@@ -287,20 +289,58 @@ std::filesystem::path configLockFile(const std::filesystem::path& file) {
   return file.parent_path() / "config.lock";
 }
 
-std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file) {
+ConfigReading readConfigExplained(const std::filesystem::path& file) {
+  const auto unusable = [](std::string problem) {
+    return ConfigReading{std::nullopt, std::move(problem)};
+  };
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that never comes; a regular
   // file reads the same either way.
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return {};
+    return unusable(std::string("it cannot be opened: ") + std::strerror(errno));
+  }
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(status.st_size) > kMaxConfigBytes) return std::nullopt;
+  if (::fstat(fd.get(), &status) != 0)
+    return unusable(std::string("it cannot be examined: ") + std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return unusable("it is not a regular file");
+  const std::string tooLarge = "it is larger than " + std::to_string(kMaxConfigBytes) + " bytes";
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxConfigBytes) return unusable(tooLarge);
   // The size can change between fstat and read: one byte more than the cap tells.
   const auto text = readAtMost(fd.get(), kMaxConfigBytes + 1);
-  if (!text || text->size() > kMaxConfigBytes) return std::nullopt;
+  if (!text) return unusable(std::string("it cannot be read: ") + std::strerror(errno));
+  if (text->size() > kMaxConfigBytes) return unusable(tooLarge);
   auto value = parseKeepingNumbers(*text);
-  if (!value || !value->is_object()) return std::nullopt;
-  return value;
+  if (!value) return unusable("it is not valid JSON");
+  if (!value->is_object()) return unusable("its top level is not a JSON object");
+  return {std::move(value), {}};
+}
+
+std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file) {
+  return readConfigExplained(file).dictionary;
+}
+
+std::optional<std::filesystem::path> keepUnreadableConfig(const std::filesystem::path& file) {
+  if (readConfigExplained(file).problem.empty()) return std::nullopt;
+  // A link's target is not replaced by the write, nor is a FIFO's or device's content kept
+  // in the file system: only a regular file holds bytes that the write would lose.
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::string stamp = isoNow();
+  std::erase(stamp, ':');
+  const std::string base = file.string() + ".unreadable-" + stamp;
+  // A second name for the same bytes: nothing is copied, and link never replaces an existing
+  // name, so an earlier kept file stays.
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string kept = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    if (::link(file.c_str(), kept.c_str()) == 0) {
+      if (::chmod(kept.c_str(), status.st_mode & 0700) != 0)
+        fail("Could not set the permissions of", kept);
+      return kept;
+    }
+    if (errno != EEXIST) fail("Could not keep the unreadable configuration file as", kept);
+  }
+  fail("Could not keep the unreadable configuration file as", base, EEXIST);
 }
 
 void writeConfig(const ConfigDictionary& dictionary, const std::filesystem::path& file) {

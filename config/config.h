@@ -36,6 +36,25 @@ std::filesystem::path configLockFile(const std::filesystem::path& file);
 // blocks: a read during a write sees the old file or the new one. Never throws.
 std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file);
 
+// What readConfig reads, and why it read nothing.
+struct ConfigReading {
+  std::optional<ConfigDictionary> dictionary;  // as readConfig returns it
+  // Why a file that is there could not be used, as a clause such as "it is not valid JSON";
+  // empty when it was read or is missing.
+  std::string problem;
+};
+
+// readConfig, with the reason when a file that is there could not be used. Never throws.
+ConfigReading readConfigExplained(const std::filesystem::path& file);
+
+// Before a write that would replace a file that is there but cannot be used: gives that file
+// a second name beside it, FILE.unreadable-<UTC time> ("-2", "-3" … added when the name is
+// taken; an earlier kept file is never replaced), owner-only, so that the write loses none of
+// its bytes. The caller holds the writers' lock (runs it in an updateConfig change). Returns
+// the kept name; nullopt when the file is missing or readable, or is not a regular file (a
+// link's target stays anyway). Throws std::system_error when no name could be made.
+std::optional<std::filesystem::path> keepUnreadableConfig(const std::filesystem::path& file);
+
 // Replaces the file at `file` with `dictionary`, pretty-printed with sorted keys. The
 // directory is made 0700 and the file 0600. The new content is written to a fresh
 // owner-only temporary file beside it, synced to the disk, and renamed over the old file,

@@ -59,8 +59,10 @@ std::string StoredSettings::ingestUrl() const { return apiBaseUrl + kIngestPath;
 
 StoredSettings StoredSettings::read(const std::filesystem::path& configFile,
                                     const std::string& defaultApiUrl) {
-  const auto config = readConfig(configFile).value_or(ConfigDictionary::object());
+  auto reading = readConfigExplained(configFile);
+  const auto config = reading.dictionary.value_or(ConfigDictionary::object());
   StoredSettings settings;
+  settings.unreadable = std::move(reading.problem);
   settings.token = textMember(config, "token").value_or("");
   settings.apiBaseUrl = textMember(config, "apiUrl").value_or(defaultApiUrl);
   while (!settings.apiBaseUrl.empty() && settings.apiBaseUrl.back() == '/') {

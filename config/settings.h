@@ -50,6 +50,9 @@ struct StoredSettings {
   std::string apiBaseUrl;  // the configured apiUrl when it is text (an empty one too), else
                            // the default; trailing "/" characters removed
   std::optional<LastSync> lastSync;  // nothing when no sync is recorded
+  // Why the file is there but could not be used (readConfigExplained); empty when it was
+  // read or is missing.
+  std::string unreadable;
 
   // apiBaseUrl followed by kIngestPath.
   std::string ingestUrl() const;

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include "base/iso_time.h"
 #include "config/config.h"
 #include "tests/support/child_process.h"
@@ -191,6 +195,62 @@ TEST_F(SetToken, AFailedWriteGivesItsReason) {
   ASSERT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
   EXPECT_GT(result.err.size(), prefix.size() + 1);
   EXPECT_EQ(result.err.find("vth_secret_unsaved"), std::string::npos);
+}
+
+// The names of the kept copies beside the configuration file, sorted.
+std::vector<std::filesystem::path> keptCopies(const std::filesystem::path& configFile) {
+  std::vector<std::filesystem::path> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(configFile.parent_path())) {
+    if (entry.path().filename().string().rfind("config.json.unreadable-", 0) == 0)
+      kept.push_back(entry.path());
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+TEST_F(SetToken, AnUnreadableFileIsKeptAsideAndStatusSaysWhy) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string reason;  // what --status says after the path
+  } cases[] = {
+      {"trailing comma", R"({"token":"old","apiUrl":"http://127.0.0.1:1","custom":1,})",
+       "it is not valid JSON"},
+      {"top-level array", R"([{"token":"old"}])", "its top level is not a JSON object"},
+      {"binary", std::string("\x00\xff\xfe{\x01", 5), "it is not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(configFile().parent_path());
+    test::writeFile(configFile(), c.text);
+    ::chmod(configFile().c_str(), 0644);
+
+    const ProcessResult status = run("", {"--status"});
+    EXPECT_EQ(status.exitCode, 1) << c.name;
+    EXPECT_NE(status.out.find("Configuration: " + configFile().string() +
+                              " cannot be read: " + c.reason + "\n"),
+              std::string::npos)
+        << c.name << ": " << status.out;
+
+    // Broken again within the same second: the second copy gets a name of its own.
+    const ProcessResult saved = run("vth_new\n");
+    EXPECT_EQ(saved.exitCode, 0) << c.name;
+    EXPECT_EQ(saved.out, "Token saved.\n") << c.name;
+    const auto kept = keptCopies(configFile());
+    ASSERT_EQ(kept.size(), 1u) << c.name;
+    EXPECT_EQ(saved.err, "The configuration file could not be read; it is kept as " +
+                             kept[0].string() + ", and a new one holds the token.\n")
+        << c.name;
+    EXPECT_EQ(test::readFile(kept[0]), c.text) << c.name;
+    EXPECT_EQ(test::permissionBits(kept[0]), 0600u) << c.name;
+    EXPECT_EQ(config()["token"], "vth_new") << c.name;
+
+    test::writeFile(configFile(), c.text);
+    ASSERT_EQ(run("vth_newer\n").exitCode, 0) << c.name;
+    const auto both = keptCopies(configFile());
+    ASSERT_EQ(both.size(), 2u) << c.name;
+    for (const auto& copy : both) EXPECT_EQ(test::readFile(copy), c.text) << c.name;
+    EXPECT_EQ(config()["token"], "vth_newer") << c.name;
+  }
 }
 
 TEST_F(SetToken, OnlyTheExactArgumentSelectsIt) {
