@@ -6,10 +6,10 @@
 
 namespace vantorel {
 
-int launchTrayApp(int, char**, const SyncSettings&) {
+int launchTrayApp(int argc, char** argv, const SyncSettings&) {
   std::cerr << "This Vantorel Helper was built without its tray app.\nSync from the command "
                "line or a timer with:\n  "
-            << oneShotCommand() << "\n";
+            << oneShotCommand(argc > 0 && argv[0] ? argv[0] : "") << "\n";
   return 1;
 }
 

@@ -19,18 +19,11 @@
 #include "menubar/qt/tray_wait.h"
 
 namespace vantorel {
-namespace {
-
-// How the user runs this same program for one sync: its own path, as it was started.
-std::string syncOnceCommand(int argc, char** argv) {
-  const std::string program = argc > 0 && argv[0] && *argv[0] ? argv[0] : "vantorel-helper";
-  return program + " --sync-once";
-}
-
-}  // namespace
 
 int runTrayApp(int argc, char** argv, const SyncSettings& settings,
                const TrayLaunchOptions& options) {
+  // How the user runs this same program for one sync: by the name it was started by.
+  const std::string syncOnce = oneShotCommand(argc > 0 && argv[0] ? argv[0] : "");
   std::optional<InstanceLock> lock;
   try {
     lock = InstanceLock::acquire(instanceLockFile(settings.configFile));
@@ -47,7 +40,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
     // lost its panel.
     std::cerr << "Vantorel Helper is already running for this user."
               << (whereabouts && !whereabouts->empty() ? " " + *whereabouts : std::string())
-              << "\nA one-shot sync works alongside it: " << oneShotCommand() << "\n";
+              << "\nA one-shot sync works alongside it: " << syncOnce << "\n";
     return 1;
   }
   if (!lock->held()) {
@@ -60,7 +53,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
     // Qt would abort with a platform-plugin error of its own; say what is wrong instead.
     std::cerr << "Vantorel Helper cannot start its tray app: there is no graphical session ("
               << *missing << ").\nWithout a desktop (for example over SSH), sync from the "
-              << "command line or a timer with:\n  " << syncOnceCommand(argc, argv) << "\n";
+              << "command line or a timer with:\n  " << syncOnce << "\n";
     return 1;
   }
 
@@ -81,8 +74,9 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
       [&running, &whereabouts] { return running ? running->iconWhereabouts() : whereabouts; });
   if (!waitForTray(options.trayWait)) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.trayWait);
-    std::cerr << noTrayMessage("no system tray appeared within " + std::to_string(seconds.count()) +
-                               " seconds.");
+    std::cerr << noTrayMessage(
+        "no system tray appeared within " + std::to_string(seconds.count()) + " seconds.",
+        syncOnce);
     whereabouts = kFoundNoTray;
     AlertDialog(noTrayNotice(seconds)).runModal();
     return 1;

@@ -27,9 +27,10 @@ std::vector<std::filesystem::path> moduleCandidates() {
           folder / VANTOREL_TRAY_MODULE};
 }
 
-int cannotStart(const std::string& reason) {
+int cannotStart(const std::string& reason, char** argv) {
   std::cerr << "Vantorel Helper cannot start its tray app: " << reason
-            << ".\nSync from the command line or a timer with:\n  " << oneShotCommand() << "\n";
+            << ".\nSync from the command line or a timer with:\n  "
+            << oneShotCommand(argv && argv[0] ? argv[0] : "") << "\n";
   return 1;
 }
 
@@ -42,7 +43,7 @@ std::string loaderError() {
 
 int launchTrayApp(int argc, char** argv, const SyncSettings& settings) {
   const auto candidates = moduleCandidates();
-  if (candidates.empty()) return cannotStart("the program's own path is unknown");
+  if (candidates.empty()) return cannotStart("the program's own path is unknown", argv);
   const std::filesystem::path* module = nullptr;
   for (const auto& candidate : candidates) {
     std::error_code error;
@@ -52,15 +53,16 @@ int launchTrayApp(int argc, char** argv, const SyncSettings& settings) {
     }
   }
   if (!module) {
-    std::string reason = "it is not installed (no " + candidates.front().string() + ")";
+    std::string reason = "it is not installed (no " + candidates.front().string() + ", nor " +
+                         candidates.back().string() + ")";
     if (*VANTOREL_TRAY_INSTALL_HINT) reason += "; " + std::string(VANTOREL_TRAY_INSTALL_HINT);
-    return cannotStart(reason);
+    return cannotStart(reason, argv);
   }
   // Never closed: the tray app runs until the process ends.
   void* handle = ::dlopen(module->c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return cannotStart(loaderError());
+  if (!handle) return cannotStart(loaderError(), argv);
   const auto entry = reinterpret_cast<TrayEntry>(::dlsym(handle, kTrayEntryName));
-  if (!entry) return cannotStart(loaderError());
+  if (!entry) return cannotStart(loaderError(), argv);
   return entry(argc, argv, &settings);
 }
 

@@ -31,6 +31,9 @@ std::string shellQuoted(const std::string& word) {
 
 const char* iconPlace() { return "the menu bar"; }
 
-std::string oneShotCommand() { return shellQuoted(executablePath()) + " --sync-once"; }
+// The bundle's executable is on no PATH, and Finder starts it by its full path anyway.
+std::string oneShotCommand(const std::string&) {
+  return shellQuoted(executablePath()) + " --sync-once";
+}
 
 }  // namespace vantorel

@@ -20,11 +20,12 @@ bool waitForTray(std::chrono::milliseconds limit) {
   }
 }
 
-std::string noTrayMessage(const std::string& cause) {
+std::string noTrayMessage(const std::string& cause, const std::string& syncOnce) {
   return "Vantorel Helper cannot show its tray icon: " + cause +
          "\nSome desktops have no system tray, for example GNOME without an AppIndicator "
          "extension. Add a tray (such as the AppIndicator extension), or sync from the "
-         "command line or a timer with:\n  vantorel-helper --sync-once\n";
+         "command line or a timer with:\n  " +
+         syncOnce + "\n";
 }
 
 AlertSpec noTrayNotice(std::chrono::seconds waited) {

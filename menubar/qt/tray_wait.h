@@ -27,8 +27,9 @@ inline constexpr const char* kWaitingForTray =
 inline constexpr const char* kFoundNoTray =
     "It found no system tray and ends when its window is closed.";
 
-// The explanation printed when no tray appeared; `cause` says what was missing.
-std::string noTrayMessage(const std::string& cause);
+// The explanation printed when no tray appeared; `cause` says what was missing, `syncOnce`
+// is the command line that runs one sync (oneShotCommand).
+std::string noTrayMessage(const std::string& cause, const std::string& syncOnce);
 
 // The window shown, after `noTrayMessage` on standard error, when a display exists but no
 // tray appeared within `waited`: a launch from the desktop's app menu would otherwise end

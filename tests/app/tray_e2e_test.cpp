@@ -201,6 +201,9 @@ TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.err.find("icon is in"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("works alongside it: " + test::helperBinary() + " --sync-once\n"),
+            std::string::npos)
+      << second.err;
   EXPECT_TRUE(first.running()) << "the first one still waits";
   EXPECT_TRUE(display_->windowIdsOf(first.pid()).empty()) << "and shows nothing yet";
 }
@@ -225,6 +228,9 @@ TEST_F(TrayApp, WithADisplayButNoTrayAWindowSaysSoBeforeItExits) {
   EXPECT_TRUE(helper.running()) << "it waits for the window to be closed";
   EXPECT_NE(helper.log().find("no system tray appeared within 30 seconds"), std::string::npos)
       << "the standard error line comes first\n"
+      << helper.log();
+  EXPECT_NE(helper.log().find("with:\n  " + test::helperBinary() + " --sync-once\n"),
+            std::string::npos)
       << helper.log();
   x.pressKey(*window, "Return");
   EXPECT_EQ(helper.waitForExit(10s), 1) << helper.log();

@@ -100,17 +100,20 @@ TEST(TrayModule, FoundWhereItIsInstalledOrBesideTheProgramAndNamedWhenMissing) {
     bool brokenBeside;     // a file of that name beside the program that is no module
     bool programIsLink;    // the program a link to the built one, not a copy
     std::string error;
+    const char* folder = "bin";  // the program's folder, under a fresh one
   } cases[] = {
       {"installed", true, false, false, false, "no graphical session"},
-      {"beside", false, true, false, false, "no graphical session"},
+      {"beside", false, true, false, false, "no graphical session", "it's a folder"},
       {"through a link", false, false, false, true, "no graphical session"},
       {"missing", false, false, false, false,
        "cannot start its tray app: it is not installed (no "},
+      {"missing, in a folder sh would split", false, false, false, false,
+       "cannot start its tray app: it is not installed (no ", "my bin"},
       {"broken", false, false, true, false, "cannot start its tray app: "},
   };
   for (const auto& c : cases) {
     test::TempDir root;
-    const fs::path bin = root / "bin";
+    const fs::path bin = root / c.folder;
     fs::create_directories(bin);
     const fs::path program = bin / "vantorel-helper";
     if (c.programIsLink) {
@@ -128,7 +131,29 @@ TEST(TrayModule, FoundWhereItIsInstalledOrBesideTheProgramAndNamedWhenMissing) {
     const ProcessResult result = test::runProcess({program.string()}, {{"HOME", root.path()}});
     EXPECT_EQ(result.exitCode, 1) << c.name;
     EXPECT_NE(result.err.find(c.error), std::string::npos) << c.name << ": " << result.err;
-    EXPECT_NE(result.err.find("--sync-once"), std::string::npos) << c.name << ": " << result.err;
+    // The command it suggests runs this very program, pasted into sh as it stands.
+    const std::string lead = "with:\n  ";
+    const auto at = result.err.find(lead);
+    ASSERT_NE(at, std::string::npos) << c.name << ": " << result.err;
+    std::string command = result.err.substr(at + lead.size());
+    command = command.substr(0, command.find('\n'));
+    const std::string option = " --sync-once";
+    ASSERT_EQ(command.substr(command.size() - option.size()), option) << c.name << ": " << command;
+    const ProcessResult pasted = test::runProcess(
+        {"/bin/sh", "-c", command.substr(0, command.size() - option.size()) + " --version"},
+        {{"HOME", root.path()}});
+    EXPECT_EQ(pasted.exitCode, 0) << c.name << ": " << command << "\n" << pasted.err;
+    EXPECT_EQ(pasted.out.rfind("vantorel-helper ", 0), 0u) << c.name << ": " << pasted.out;
+    if (c.folder == std::string("bin")) {
+      EXPECT_EQ(command, program.string() + option) << c.name;
+    }
+    if (std::string(c.name).rfind("missing", 0) == 0) {
+      for (const fs::path& place :
+           {(bin / installedDir / module.filename()).lexically_normal(), bin / module.filename()}) {
+        EXPECT_NE(result.err.find(place.string()), std::string::npos)
+            << c.name << ": " << place << " not named in " << result.err;
+      }
+    }
     if (c.brokenBeside) {
       EXPECT_NE(result.err.find((bin / module.filename()).string()), std::string::npos)
           << result.err;

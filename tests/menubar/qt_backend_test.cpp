@@ -479,7 +479,9 @@ TEST(QtTrayWait, GivesUpAfterTheLimitWhenThereIsNoTray) {
   EXPECT_FALSE(waitForTray(300ms));
   EXPECT_GE(elapsed.elapsed(), 300);
   EXPECT_LT(elapsed.elapsed(), 5000);
-  EXPECT_NE(noTrayMessage("x").find("vantorel-helper --sync-once"), std::string::npos);
+  EXPECT_NE(noTrayMessage("x", "build/vantorel-helper --sync-once")
+                .find("with:\n  build/vantorel-helper --sync-once\n"),
+            std::string::npos);
 }
 
 TEST(QtTrayWait, TheNoTrayWindowNamesTheExtensionAndTheTimer) {
