@@ -1,8 +1,10 @@
 # macOS: Homebrew's keg-only ICU, and the minimum versions a macOS build needs.
 # Included before the dependencies are found; nothing here applies to other systems.
 
-# ICU before 74 detects the host time zone wrongly on macOS 14 (ICU-22541), and the
-# upload document carries that zone. Packagers may lower it knowingly.
+# Set when ICU detected the host time zone: ICU before 74 gets it wrong on macOS 14
+# (ICU-22541). The zone now comes from the system's zone files and ICU serves text rules,
+# relative-time phrases and the zone fallback; an older ICU is untested. Packagers may lower
+# it knowingly.
 if(APPLE)
   set(VANTOREL_ICU_MIN_VERSION 74 CACHE STRING "The oldest ICU accepted (macOS only)")
 else()
