@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QRect>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "base/file_lock.h"
 #include "config/config.h"
 #include "menubar/app_delegate.h"
 #include "menubar/qt/qt_ui.h"
@@ -109,7 +112,10 @@ TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
 
   // The helper starts before the tray, as at login, and must wait for it.
   test::ChildProcess helper({test::helperBinary()}, environment, home_ / "helper.log");
-  std::this_thread::sleep_for(700ms);
+  // It takes its lock before it looks for a tray.
+  ASSERT_TRUE(
+      waitFor([&] { return lockHeldElsewhere(home_ / "runtime/vantorel/helper.lock"); }, 20s))
+      << helper.log();
   ASSERT_TRUE(helper.running()) << helper.log();
   test::ChildProcess tray({programs_.trayer, "--edge", "top", "--align", "right", "--widthtype",
                            "request", "--height", "24", "--SetDockType", "true"},
@@ -192,7 +198,17 @@ TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
       {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
       {"VANTOREL_LOCAL_DB_PATH", (home_ / "none.sqlite").string()}};
   test::ChildProcess first({test::helperBinary()}, environment, home_ / "first.log");
-  std::this_thread::sleep_for(1s);  // no tray: it waits
+  // No tray: it waits, and answers another launch once its name is on the bus.
+  int argc = 1;
+  char name[] = "tray_e2e_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  QDBusConnection probe =
+      QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), "probe");
+  ASSERT_TRUE(probe.isConnected());
+  ASSERT_TRUE(waitFor(
+      [&] { return probe.interface()->isServiceRegistered("com.vantorel.helper").value(); }, 20s))
+      << first.log();
   ASSERT_TRUE(first.running()) << first.log();
   const auto second = test::runProcess({test::helperBinary()}, environment, 20s);
   EXPECT_EQ(second.exitCode, 1);
@@ -206,6 +222,7 @@ TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
       << second.err;
   EXPECT_TRUE(first.running()) << "the first one still waits";
   EXPECT_TRUE(display_->windowIdsOf(first.pid()).empty()) << "and shows nothing yet";
+  QDBusConnection::disconnectFromBus("probe");
 }
 
 TEST_F(TrayApp, WithADisplayButNoTrayAWindowSaysSoBeforeItExits) {

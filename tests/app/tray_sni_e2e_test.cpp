@@ -171,10 +171,14 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   EXPECT_EQ(dialogs(), 0u) << "nothing was queued behind the alert";
   EXPECT_EQ(server_.requests().size(), requests);
 
+  // The app takes menu choices in order, so once this run has ended anything queued behind
+  // the alert would have shown by now: one request more, no dialog, still running.
   server_.setAnswer(kAccepted);
   choose("Sync Now");
   ASSERT_TRUE(server_.waitForRequests(requests + 1, 20s));
   ASSERT_TRUE(toolTipShows("Last sync ")) << toolTip().toStdString();
+  EXPECT_EQ(server_.requests().size(), requests + 1);
+  EXPECT_TRUE(helper_->running());
   EXPECT_EQ(host_->iconPixmap(item_), plainIcon) << "a successful run takes the mark away";
   EXPECT_EQ(dialogs(), 0u);
 
@@ -317,15 +321,30 @@ TEST_F(SimulatedResume, ATickThatFellDueDuringTheSleepFiresOnceAtWake) {
 
   auto wall = std::chrono::system_clock::now();
   int ticks = 0;
+  int clockReads = 0;  // the timer looks at the clock once for each signal it takes
   WakeAwareTimer timer(
-      900s, [&] { ++ticks; }, [&] { return wall; });
-  spin(300ms);  // the signal's match rule is in place
-  for (const auto& [slept, expected] : {std::pair{20min, 1}, std::pair{5min, 1}}) {
-    prepareForSleep(true);
-    spin(200ms);
+      900s, [&] { ++ticks; },
+      [&] {
+        ++clockReads;
+        return wall;
+      });
+  // A call on the timer's own connection returns only once the bus has taken the signal's
+  // match rule, which that connection sent before it.
+  const QDBusMessage id = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+  ASSERT_EQ(id.type(), QDBusMessage::ReplyMessage) << id.errorMessage().toStdString();
+  const auto signalTaken = [&](bool starting) {
+    const int before = clockReads;
+    prepareForSleep(starting);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (clockReads == before && std::chrono::steady_clock::now() < deadline) spin(20ms);
+    return clockReads != before;
+  };
+  for (const auto& [slept, expected] :
+       {std::pair{20min, 1}, std::pair{5min, 1}, std::pair{20min, 2}}) {
+    ASSERT_TRUE(signalTaken(true)) << "PrepareForSleep(true) reaches the timer";
     wall += slept;
-    prepareForSleep(false);
-    spin(500ms);
+    ASSERT_TRUE(signalTaken(false)) << "PrepareForSleep(false) reaches the timer";
     EXPECT_EQ(ticks, expected) << slept.count() << " minutes asleep";
   }
   QDBusConnection::disconnectFromBus("logind");

@@ -30,6 +30,7 @@ class NetworkFaults : public ::testing::Test {
   struct Outcome {
     std::string message;
     std::chrono::steady_clock::duration elapsed;
+    std::chrono::steady_clock::time_point ended;  // when the run returned its failure
   };
 
   // Runs once against the configured endpoint and checks what every failed run must leave.
@@ -38,8 +39,9 @@ class NetworkFaults : public ::testing::Test {
     const int threads = test::settledThreadCount();
     const int fds = test::openFdCount();
     const auto started = std::chrono::steady_clock::now();
-    Outcome outcome{test::SyncSandbox::failure(settings), {}};
-    outcome.elapsed = std::chrono::steady_clock::now() - started;
+    Outcome outcome{test::SyncSandbox::failure(settings), {}, {}};
+    outcome.ended = std::chrono::steady_clock::now();
+    outcome.elapsed = outcome.ended - started;
     EXPECT_EQ(test::readFile(sandbox_.configFile()), before) << "lastSync changed";
     EXPECT_TRUE(test::countsSettle(threads, fds))
         << "threads " << threads << " -> " << test::threadCount() << ", fds " << fds << " -> "
@@ -172,10 +174,12 @@ TEST_F(NetworkFaults, NoProgressForTheIdleTimeOutEndsTheRunOnTime) {
     });
     sandbox_.configure(server.baseUrl());
     const Outcome outcome = failedRun(shortLimits(1s, 10s));
-    const auto sinceLastByte = Clock::now() - Clock::time_point(Clock::duration(lastSent.load()));
+    const auto sinceLastByte = outcome.ended - Clock::time_point(Clock::duration(lastSent.load()));
     EXPECT_EQ(outcome.message, "The request timed out.");
+    // The next byte would come 1.2 s after the last, so only a bound counted from the last
+    // byte ends the run here; the rest of the margin is for a loaded machine.
     EXPECT_GE(sinceLastByte, 1000ms);
-    EXPECT_LT(sinceLastByte, 1300ms);
+    EXPECT_LT(sinceLastByte, 2000ms);
   }
 }
 
@@ -189,7 +193,8 @@ TEST_F(NetworkFaults, AnAbandonedTransferStopsWithinAFractionOfASecond) {
   const Outcome outcome = failedRun(shortLimits(30s, 500ms));
   EXPECT_EQ(outcome.message, "The request timed out.");
   EXPECT_GE(outcome.elapsed, 500ms);
-  EXPECT_LT(outcome.elapsed, 800ms);
+  // Short of the whole second that a limit looked at only once a second would take.
+  EXPECT_LT(outcome.elapsed, 1000ms);
 }
 
 // A setting that libcurl refuses (here a negative connect time-out) fails the transfer with
