@@ -9,10 +9,16 @@ SANITIZER_ASAN_OPTIONS="detect_leaks=1:exitcode=66"
 SANITIZER_UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=66"
 SANITIZER_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
 
+# -O1 with line tables only: what the sanitizers' reports need (a stack with file and line),
+# at a little over half the compile time of -O2 -g, which matters on a 2-core CI machine.
+SANITIZER_CXX_FLAGS="-O1 -g1 -DNDEBUG"
+
 # sanitizer_build DIR SANITIZERS: configures and builds the project in DIR with SANITIZERS.
 sanitizer_build() {
   local dir=$1 sanitizers=$2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
     -DVANTOREL_SANITIZE="$sanitizers" >/dev/null
   cmake --build "$dir" -j "$(build_jobs)"
 }
