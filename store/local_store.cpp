@@ -2,11 +2,11 @@
 #include "store/local_store.h"
 
 #include <chrono>
-#include <filesystem>
 
 #include "base/sync_error.h"
 #include "config/environment.h"
 #include "store/daily.h"
+#include "store/file_stamp.h"
 #include "store/rows.h"
 #include "store/sleep.h"
 #include "store/workouts.h"
@@ -93,21 +93,6 @@ class ReadDeadline {
   bool passed_ = false;
 };
 
-// What decides whether the file changed under a reader that SQLite told of no writer.
-struct FileStamp {
-  std::uintmax_t size = 0;
-  std::filesystem::file_time_type modified;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp stampOf(const std::string& path) {
-  std::error_code error;
-  FileStamp stamp;
-  stamp.size = std::filesystem::file_size(path, error);
-  stamp.modified = std::filesystem::last_write_time(path, error);
-  return stamp;
-}
-
 }  // namespace
 
 nlohmann::json LocalStore::payload() const {
@@ -129,7 +114,7 @@ std::optional<std::string> LocalStore::readProblem() const {
 
 nlohmann::json LocalStore::read() const {
   const auto deadline = std::chrono::steady_clock::now() + databaseDeadline_;
-  const FileStamp opened = stampOf(dbPath_);
+  const FileStamp opened = fileStampOf(dbPath_);
   DatabaseHandle db = openReadOnly(dbPath_);
   ReadDeadline reading(db.get(), deadline);
   const std::vector<WindowDay> days = calendar_.window(now_());
@@ -147,9 +132,9 @@ nlohmann::json LocalStore::read() const {
   }
   // A document cut short would upload as a successful sync of less than there is.
   if (reading.passed()) throw SyncError(kTooLongMessage);
-  // Read without locks, a file that a writer changed meanwhile may have given a mix of two
-  // states.
-  if (openedUnchanging(db.get()) && stampOf(dbPath_) != opened) throw SyncError(kBusyMessage);
+  // Read without locks, a file that a writer changed or opened meanwhile may have given a
+  // mix of two states.
+  if (openedUnchanging(db.get()) && changedSince(dbPath_, opened)) throw SyncError(kBusyMessage);
   return document;
 }
 

@@ -132,7 +132,7 @@ DatabaseHandle openReadOnly(const std::string& path) {
     }
     // With no -wal file no connection has the database open in WAL mode, so the file holds
     // every change and reads like any file that does not change; a writer that comes
-    // meanwhile shows in the file's time stamp, which the caller compares.
+    // meanwhile shows in the file's stamp or its -wal file, which the caller checks.
     db = openConnection(path, unchangingUri(path).c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     rc = firstRead(db.get());
   }
