@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -106,9 +105,13 @@ bool needsSharedMemoryFile(int code) {
 // `path` as a file: URI that opens it as a file that does not change (no locks, no -shm).
 std::string unchangingUri(const std::string& path) {
   static const char* const kHex = "0123456789ABCDEF";
-  std::string uri = "file:";
+  // An absolute path goes after an empty authority: "file:" + "//tmp/x" would name the host
+  // "tmp", which SQLite refuses.
+  std::string uri = path.starts_with('/') ? "file://" : "file:";
   for (const unsigned char c : path) {
-    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+    // By byte value, not by the locale's idea of a letter.
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || (c != 0 && std::strchr("/-._~", c) != nullptr)) {
       uri += static_cast<char>(c);
     } else {
       uri += '%';

@@ -380,8 +380,15 @@ TEST(DatabaseFaults, UnprivilegedReaders) {
   }
   ::chmod(wal.c_str(), 0644);
   const DirectoryState before = stateOf(dir.path());
-  EXPECT_EQ(inChild([&] { return describe(payloadOf(wal)); }, 10s, /*asNobody=*/true),
-            "document: ");
+  // The same file by other spellings of its path: a leading "//" must not be read as a host.
+  for (const std::filesystem::path& spelled :
+       {wal, std::filesystem::path("/" + wal.string()),
+        std::filesystem::path(dir.path().string() + "/./wal.sqlite"),
+        std::filesystem::path(dir.path().string() + "//wal.sqlite")}) {
+    EXPECT_EQ(inChild([&] { return describe(payloadOf(spelled)); }, 10s, /*asNobody=*/true),
+              "document: ")
+        << spelled;
+  }
   EXPECT_TRUE(stateOf(dir.path()) == before);
 
   test::SqliteFixture writer(wal);  // keeps -wal and -shm in place

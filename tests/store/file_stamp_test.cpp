@@ -52,8 +52,8 @@ TEST(FileStamp, EachWayAFileCanChangeUnderTheReaderIsSeen) {
          std::filesystem::rename(other, f);
        },
        true},
-      {"a -wal file appears beside it",
-       [](Path f) { test::writeFile(f.string() + "-wal", ""); }, true},
+      {"a -wal file appears beside it", [](Path f) { test::writeFile(f.string() + "-wal", ""); },
+       true},
       {"removed", [](Path f) { std::filesystem::remove(f); }, true},
   };
   for (const auto& c : cases) {
