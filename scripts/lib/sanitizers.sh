@@ -13,14 +13,15 @@ SANITIZER_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
 # at a little over half the compile time of -O2 -g, which matters on a 2-core CI machine.
 SANITIZER_CXX_FLAGS="-O1 -g1 -DNDEBUG"
 
-# sanitizer_build DIR SANITIZERS: configures and builds the project in DIR with SANITIZERS.
+# sanitizer_build DIR SANITIZERS [TARGET]: configures the project in DIR with SANITIZERS and
+# builds TARGET (default: everything).
 sanitizer_build() {
-  local dir=$1 sanitizers=$2
+  local dir=$1 sanitizers=$2 target=${3:-all}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
     -DVANTOREL_SANITIZE="$sanitizers" >/dev/null
-  cmake --build "$dir" -j "$(build_jobs)"
+  cmake --build "$dir" -j "$(build_jobs)" --target "$target"
 }
 
 # run_sanitizer_suites: both sanitizer builds and their test runs; fails on any report.
@@ -31,7 +32,7 @@ run_sanitizer_suites() {
     ctest --test-dir build-asan --output-on-failure -j "$(build_jobs)"
 
   echo "== ThreadSanitizer: tests labelled tsan"
-  sanitizer_build build-tsan thread
+  sanitizer_build build-tsan thread vantorel_tsan_tests
   TSAN_OPTIONS=$SANITIZER_TSAN_OPTIONS \
     ctest --test-dir build-tsan --output-on-failure -j "$(build_jobs)" -L tsan --no-tests=error
 }
