@@ -19,6 +19,17 @@
 #include "menubar/qt/tray_wait.h"
 
 namespace vantorel {
+namespace {
+
+// Ends the process once a QApplication has existed. Tearing Qt down in exit() races its own
+// threads (the D-Bus connection, the X event reader) and our workers, which may still hold
+// queued completions for the UI; nothing is left to save by then, so end here.
+[[noreturn]] void endTrayProcess(int status) {
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
+}  // namespace
 
 int runTrayApp(int argc, char** argv, const SyncSettings& settings,
                const TrayLaunchOptions& options) {
@@ -79,17 +90,14 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
         syncOnce);
     whereabouts = kFoundNoTray;
     AlertDialog(noTrayNotice(seconds)).runModal();
-    return 1;
+    endTrayProcess(1);
   }
 
   QtUi ui;
   AppDelegate delegate(ui, settings);
   delegate.launch();
   running = &delegate;
-  const int status = QApplication::exec();
-  // Workers may still hold queued completions for `ui`: end here, as quitting does.
-  std::fflush(nullptr);
-  ::_exit(status);
+  endTrayProcess(QApplication::exec());
 }
 
 }  // namespace vantorel
