@@ -77,7 +77,8 @@ run_libcxx_build() {
   cmake -S . -B "$LIBCXX_DIR/project" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     --toolchain "$PWD/$LIBCXX_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PWD/$LIBCXX_DIR/googletest/install" \
     -DVANTOREL_ABSL_SOURCE="$PWD/$LIBCXX_DIR/abseil/source" \
-    -DVANTOREL_WERROR=ON -DVANTOREL_TRAY=OFF -DVANTOREL_LINUX_TESTS=OFF >/dev/null
+    -DVANTOREL_WERROR=ON -DVANTOREL_TRAY=OFF -DVANTOREL_LINUX_TESTS=OFF \
+    -DVANTOREL_TEST_CXX_FLAGS="-O1;-g1" >/dev/null
   cmake --build "$LIBCXX_DIR/project" -j "$(build_jobs)"
   ctest --test-dir "$LIBCXX_DIR/project" --output-on-failure -j "$(build_jobs)" --no-tests=error
 }

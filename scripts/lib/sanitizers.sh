@@ -13,13 +13,15 @@ SANITIZER_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
 # at a little over half the compile time of -O2 -g, which matters on a 2-core CI machine.
 SANITIZER_CXX_FLAGS="-O1 -g1 -DNDEBUG"
 
-# sanitizer_build DIR SANITIZERS [TARGET]: configures the project in DIR with SANITIZERS and
-# builds TARGET (default: everything).
+# sanitizer_build DIR SANITIZERS [TARGET [TEST_FLAGS]]: configures the project in DIR with
+# SANITIZERS, test code also compiled with TEST_FLAGS (a CMake list), and builds TARGET
+# (default: everything).
 sanitizer_build() {
-  local dir=$1 sanitizers=$2 target=${3:-all}
+  local dir=$1 sanitizers=$2 target=${3:-all} test_flags=${4:-}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
+    -DVANTOREL_TEST_CXX_FLAGS="$test_flags" \
     -DVANTOREL_SANITIZE="$sanitizers" >/dev/null
   cmake --build "$dir" -j "$(build_jobs)" --target "$target"
 }
@@ -27,7 +29,9 @@ sanitizer_build() {
 # run_sanitizer_suites: both sanitizer builds and their test runs; fails on any report.
 run_sanitizer_suites() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite"
-  sanitizer_build build-asan address,undefined
+  # Test code at -O0: with both sanitizers a test file compiles in 17 s instead of 30 s at
+  # -O1, and every check stays on it; the code under test keeps -O1.
+  sanitizer_build build-asan address,undefined all -O0
   ASAN_OPTIONS=$SANITIZER_ASAN_OPTIONS UBSAN_OPTIONS=$SANITIZER_UBSAN_OPTIONS \
     ctest --test-dir build-asan --output-on-failure -j "$(build_jobs)"
 
