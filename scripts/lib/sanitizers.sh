@@ -29,14 +29,14 @@ sanitizer_build() {
 # run_sanitizer_suites: both sanitizer builds and their test runs; fails on any report.
 run_sanitizer_suites() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite"
-  # Test code at -O0: with both sanitizers a test file compiles in 17 s instead of 30 s at
-  # -O1, and every check stays on it; the code under test keeps -O1.
+  # Test code at -O0 in both builds: with both sanitizers a test file compiles in 17 s
+  # instead of 30 s at -O1, and every check stays on it; the code under test keeps -O1.
   sanitizer_build build-asan address,undefined all -O0
   ASAN_OPTIONS=$SANITIZER_ASAN_OPTIONS UBSAN_OPTIONS=$SANITIZER_UBSAN_OPTIONS \
     ctest --test-dir build-asan --output-on-failure -j "$(build_jobs)"
 
   echo "== ThreadSanitizer: tests labelled tsan"
-  sanitizer_build build-tsan thread vantorel_tsan_tests
+  sanitizer_build build-tsan thread vantorel_tsan_tests -O0
   TSAN_OPTIONS=$SANITIZER_TSAN_OPTIONS \
     ctest --test-dir build-tsan --output-on-failure -j "$(build_jobs)" -L tsan --no-tests=error
 }
