@@ -68,6 +68,8 @@ libcxx_httplib() {
 }
 
 # run_libcxx_build: the whole check; fails on a compile error, a warning or a failed test.
+# At -O1 with line tables, as the sanitizer builds: it checks that the code compiles and
+# passes its tests with libc++, and a file compiles in two thirds of the time of -O2 -g.
 run_libcxx_build() {
   echo "== clang + libc++: the libraries, the helper without its tray app, portable tests"
   libcxx_googletest
@@ -78,7 +80,8 @@ run_libcxx_build() {
     --toolchain "$PWD/$LIBCXX_TOOLCHAIN" -DCMAKE_PREFIX_PATH="$PWD/$LIBCXX_DIR/googletest/install" \
     -DVANTOREL_ABSL_SOURCE="$PWD/$LIBCXX_DIR/abseil/source" \
     -DVANTOREL_WERROR=ON -DVANTOREL_TRAY=OFF -DVANTOREL_LINUX_TESTS=OFF \
-    -DVANTOREL_TEST_CXX_FLAGS="-O1;-g1" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    >/dev/null
   cmake --build "$LIBCXX_DIR/project" -j "$(build_jobs)"
   ctest --test-dir "$LIBCXX_DIR/project" --output-on-failure -j "$(build_jobs)" --no-tests=error
 }
