@@ -21,9 +21,9 @@
 namespace vantorel {
 namespace {
 
-// Ends the process once a QApplication has existed. Tearing Qt down in exit() races its own
-// threads (the D-Bus connection, the X event reader) and our workers, which may still hold
-// queued completions for the UI; nothing is left to save by then, so end here.
+// Ends the process once a QApplication has existed. Workers may still hold queued completions
+// for the UI, and tearing Qt down through exit() has made LeakSanitizer's exit-time scan crash
+// now and then; nothing is left to save by then, so end here.
 [[noreturn]] void endTrayProcess(int status) {
   std::fflush(nullptr);
   ::_exit(status);
