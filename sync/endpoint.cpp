@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/sync_error.h"
+#include "sync/curl_url.h"
+#include "sync/loopback.h"
 
 namespace vantorel {
 namespace {
@@ -102,43 +104,6 @@ std::optional<WrittenUrl> readWritten(std::string_view text) {
   return url;
 }
 
-bool isLoopbackQuad(std::string_view host) {
-  int parts = 0;
-  int first = -1;
-  while (true) {
-    const auto dot = host.find('.');
-    const auto part = host.substr(0, dot);
-    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), isDigit) ||
-        (part.size() > 1 && part.front() == '0')) {
-      return false;
-    }
-    const int value = std::stoi(std::string(part));
-    if (value > 255) return false;
-    if (first < 0) first = value;
-    ++parts;
-    if (dot == std::string_view::npos) break;
-    host.remove_prefix(dot + 1);
-  }
-  return parts == 4 && first == 127;
-}
-
-bool namesThisMachine(const std::string& host) {
-  return host == "localhost" || host == "[::1]" || isLoopbackQuad(host);
-}
-
-struct UrlDeleter {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-using CurlUrl = std::unique_ptr<CURLU, UrlDeleter>;
-
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
-  char* value = nullptr;
-  if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
-  std::string out(value);
-  curl_free(value);
-  return out;
-}
-
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](char c) { return isAlpha(c) ? static_cast<char>(c | 0x20) : c; });
@@ -147,12 +112,7 @@ std::string lowercase(std::string text) {
 
 // libcurl's reading of `text`, with the flags that its transfers use for an absolute URL.
 CurlUrl curlReading(const std::string& text) {
-  CurlUrl url(curl_url());
-  if (url &&
-      curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    url.reset();
-  }
-  return url;
+  return parseCurlUrl(text, CURLU_NON_SUPPORT_SCHEME);
 }
 
 // True when libcurl goes where the text says: same scheme (libcurl lowercases it), the
@@ -201,12 +161,14 @@ Endpoint checkEndpoint(const std::string& endpointText) {
   const auto written = readWritten(endpointText);
   if (!written) throw SyncError(kHttpsMessage);
   const bool https = written->scheme == "https";
-  const bool localHost = written->host == "localhost" || written->host == "127.0.0.1";
-  if (!https && !localHost) throw SyncError(kHttpsMessage);
+  // One table for both rules: plain http only for the two plain spellings, and no proxy for
+  // any spelling of this machine.
+  const LocalHost local = localHostOf(written->host);
+  if (!https && local != LocalHost::kPlainSpelling) throw SyncError(kHttpsMessage);
 
   Endpoint endpoint;
   endpoint.host = written->host;
-  endpoint.loopback = namesThisMachine(written->host);
+  endpoint.loopback = local != LocalHost::kElsewhere;
   settleCurlUrl(endpointText, *written, endpoint);
   return endpoint;
 }

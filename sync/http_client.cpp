@@ -12,6 +12,9 @@
 #include <string>
 
 #include "base/text.h"
+#include "config/environment.h"
+#include "sync/curl_url.h"
+#include "sync/proxy_route.h"
 #include "sync/socket_counters.h"
 #include "sync/system_proxy.h"
 
@@ -150,20 +153,15 @@ void limitProtocols(CURL* c, SettingCheck& check) {
 #pragma GCC diagnostic pop
 }
 
-// Loopback never goes through a proxy; otherwise the system's settings, where it has any
-// of its own, take the place of the environment.
-void chooseProxy(CURL* c, const HttpRequest& request, SettingCheck& check) {
-  if (request.bypassProxy) {
-    check(curl_easy_setopt(c, CURLOPT_NOPROXY, "*"), "CURLOPT_NOPROXY");
-    return;
-  }
-  const std::optional<std::string> proxy = systemProxyFor(request.url);
-  if (!proxy) return;
-  check(curl_easy_setopt(c, CURLOPT_PROXY, proxy->c_str()), "CURLOPT_PROXY");
-  check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "CURLOPT_NOPROXY");
+// The proxy decision is ours (proxyRouteFor): libcurl is told exactly that, and an empty
+// CURLOPT_PROXY keeps it from reading the environment again.
+void applyProxy(CURL* c, const std::optional<ProxyRoute>& route, SettingCheck& check) {
+  check(curl_easy_setopt(c, CURLOPT_PROXY, route ? route->url.c_str() : ""), "CURLOPT_PROXY");
+  check(curl_easy_setopt(c, CURLOPT_NOPROXY, route ? "" : "*"), "CURLOPT_NOPROXY");
 }
 
-void configure(CURL* c, const HttpRequest& request, const HttpOptions& options, curl_slist* headers,
+void configure(CURL* c, const HttpRequest& request, const HttpOptions& options,
+               const std::optional<ProxyRoute>& route, curl_slist* headers, curl_slist* pinned,
                TransferState& state, char* errorBuffer, SettingCheck& check) {
   check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer), "CURLOPT_ERRORBUFFER");
   check(curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()), "CURLOPT_URL");
@@ -183,10 +181,17 @@ void configure(CURL* c, const HttpRequest& request, const HttpOptions& options, 
 #endif
   check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.idleTimeout.count())),
         "CURLOPT_CONNECTTIMEOUT");
-  chooseProxy(c, request, check);
+  applyProxy(c, route, check);
+  if (pinned) check(curl_easy_setopt(c, CURLOPT_RESOLVE, pinned), "CURLOPT_RESOLVE");
   if (!options.caFile.empty()) {
     check(curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str()), "CURLOPT_CAINFO");
   }
+  if (!options.caDir.empty()) {
+    check(curl_easy_setopt(c, CURLOPT_CAPATH, options.caDir.c_str()), "CURLOPT_CAPATH");
+  }
+  // Every encoding this libcurl decodes is offered and decoded, so that the counts of a
+  // compressed answer are read; the body cap applies to the decoded bytes.
+  check(curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, ""), "CURLOPT_ACCEPT_ENCODING");
   check(curl_easy_setopt(c, CURLOPT_POST, 1L), "CURLOPT_POST");
   check(curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data()), "CURLOPT_POSTFIELDS");
   check(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
@@ -251,7 +256,108 @@ Ending drive(CURLM* multi, CURL* curl, const TransferState& state, const HttpOpt
   }
 }
 
+// The port that `url` goes to, written or implied by its scheme.
+std::string portOf(const std::string& url) {
+  const CurlUrl parsed = parseCurlUrl(url, 0);
+  const auto port =
+      parsed ? urlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT) : std::nullopt;
+  return port.value_or("443");
+}
+
+// What the failure of a transfer through a proxy was; connectStatus is the proxy's answer
+// to CONNECT, 0 when none came.
+ProxyFailure::Kind proxyFaultKind(CURLcode code, long connectStatus, const ProxyRoute& route) {
+  if (code == CURLE_COULDNT_RESOLVE_PROXY) return ProxyFailure::Kind::kLookup;
+  if (connectStatus != 0 && (connectStatus < 200 || connectStatus > 299)) {
+    return ProxyFailure::Kind::kTunnel;
+  }
+  // Before a tunnel stands, a connection failure is the proxy's, and so is a TLS failure
+  // with an https:// proxy.
+  if (connectStatus == 0 && code == CURLE_COULDNT_CONNECT) return ProxyFailure::Kind::kConnect;
+  if (connectStatus == 0 && route.scheme == "https" &&
+      (code == CURLE_SSL_CONNECT_ERROR || code == CURLE_PEER_FAILED_VERIFICATION ||
+       code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR)) {
+    return ProxyFailure::Kind::kProxyTls;
+  }
+  return ProxyFailure::Kind::kOther;
+}
+
+// The transport error's text: the client's words (or ours for a time-out), with the proxy
+// named when the request went through one and the source of trust when a certificate was
+// refused.
+std::string transportErrorText(const Ending& ending, const char* errorBuffer, CURL* curl,
+                               const HttpRequest& request, const HttpOptions& options,
+                               const std::optional<ProxyRoute>& route) {
+  const bool timedOut = ending.timedOut || ending.code == CURLE_OPERATION_TIMEDOUT;
+  std::string text = timedOut            ? std::string(kTimedOutError)
+                     : ending.multiError ? *ending.multiError
+                     : errorBuffer[0]    ? std::string(errorBuffer)
+                                         : curl_easy_strerror(ending.code);
+  text = replaceControlCharacters(repairUtf8(text));
+  const bool certificate =
+      ending.code == CURLE_PEER_FAILED_VERIFICATION || ending.code == CURLE_SSL_CACERT_BADFILE;
+  if (certificate && !options.trustSource.empty()) {
+    text += ". The trusted certificates come from " + options.trustSource + ".";
+  }
+  if (!route || ending.multiError) return text;
+  long connectStatus = 0;
+  if (curl) curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+  ProxyFailure failure;
+  // An https:// setting for a plain proxy often ends as a time-out: the proxy waits for a
+  // request line that a TLS greeting never completes.
+  const bool stuckBeforeTunnel = timedOut && connectStatus == 0 && route->scheme == "https";
+  failure.kind = stuckBeforeTunnel ? ProxyFailure::Kind::kProxyTls
+                 : timedOut        ? ProxyFailure::Kind::kOther
+                                   : proxyFaultKind(ending.code, connectStatus, *route);
+  failure.connectStatus = connectStatus;
+  failure.target = request.host + ":" + portOf(request.url);
+  failure.clientText = text;
+  return proxyFailureMessage(*route, failure);
+}
+
+// A name that spells this machine ("localhost", "LOCALHOST", "localhost.") is given its
+// loopback addresses here, so that it never reaches the system's resolver, which may send
+// it to a name server; nullptr for every other host.
+curl_slist* pinnedLoopbackName(const HttpRequest& request) {
+  const bool name = !request.host.empty() && request.host.front() != '[' &&
+                    request.host.find_first_not_of("0123456789.") != std::string::npos;
+  if (!request.bypassProxy || !name) return nullptr;
+  const std::string entry = request.host + ":" + portOf(request.url) + ":127.0.0.1,::1";
+  return curl_slist_append(nullptr, entry.c_str());
+}
+
+std::string textInfo(CURL* curl, CURLINFO info) {
+  char* value = nullptr;
+  if (curl_easy_getinfo(curl, info, &value) != CURLE_OK || value == nullptr) return {};
+  return value;
+}
+
 }  // namespace
+
+void applyTrustEnvironment(
+    HttpOptions& options,
+    const std::function<std::optional<std::string>(const std::string&)>& environment) {
+  const auto set = [&](const char* name) {
+    auto value = environment(name);
+    return value && !value->empty() ? value : std::nullopt;
+  };
+  if (const auto bundle = set("CURL_CA_BUNDLE")) {
+    options.caFile = *bundle;
+    options.caDir.clear();
+    options.trustSource = "CURL_CA_BUNDLE (" + *bundle + ")";
+    return;
+  }
+  std::string source;
+  if (const auto file = set("SSL_CERT_FILE")) {
+    options.caFile = *file;
+    source = "SSL_CERT_FILE (" + *file + ")";
+  }
+  if (const auto dir = set("SSL_CERT_DIR")) {
+    options.caDir = *dir;
+    source += (source.empty() ? "" : " and ") + std::string("SSL_CERT_DIR (") + *dir + ")";
+  }
+  if (!source.empty()) options.trustSource = source;
+}
 
 HttpAnswer post(const HttpRequest& request, const HttpOptions& options) {
   const Clock::time_point end = Clock::now() + options.waitLimit;
@@ -264,14 +370,20 @@ HttpAnswer post(const HttpRequest& request, const HttpOptions& options) {
     if (curl_slist* grown = curl_slist_append(list, header.c_str())) list = grown;
   }
   const std::unique_ptr<curl_slist, SlistDeleter> headers(list);
+  const std::unique_ptr<curl_slist, SlistDeleter> pinned(pinnedLoopbackName(request));
   const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   const std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+  const std::optional<ProxyRoute> route = proxyRouteFor(
+      request.host, request.bypassProxy,
+      request.bypassProxy ? std::nullopt : systemProxyFor(request.url), environmentValue);
 
   SettingCheck check;
   Ending ending = Ending::result(CURLE_FAILED_INIT);
   long status = 0;
+  HttpAnswer answer;
   if (multi && curl) {
-    configure(curl.get(), request, options, headers.get(), state, errorBuffer, check);
+    configure(curl.get(), request, options, route, headers.get(), pinned.get(), state, errorBuffer,
+              check);
     if (!check.refusal()) {
       if (const CURLMcode m = curl_multi_add_handle(multi.get(), curl.get()); m != CURLM_OK) {
         ending.multiError = curl_multi_strerror(m);
@@ -279,26 +391,29 @@ HttpAnswer post(const HttpRequest& request, const HttpOptions& options) {
         const Attachment attached(multi.get(), curl.get());
         ending = drive(multi.get(), curl.get(), state, options, end);
         curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        answer.contentType = textInfo(curl.get(), CURLINFO_CONTENT_TYPE);
+        answer.location = textInfo(curl.get(), CURLINFO_REDIRECT_URL);
       }
     }
   }
 
-  HttpAnswer answer;
   const bool cappedBody = ending.code == CURLE_WRITE_ERROR && state.truncated;
+  // A service may refuse an upload before it has read it; over HTTP/2 it then resets the
+  // stream, and libcurl reports the reset in place of the answer. A refusal stays what it
+  // was: its status, with what came of its body. A 2xx cut so is no answer.
+  const bool refusedEarly = ending.code == CURLE_HTTP2_STREAM && status >= 300;
   if (check.refusal()) {
     answer.transportError = *check.refusal();
+  } else if (refusedEarly) {
+    answer.status = status;
+    answer.body = std::move(state.body);
   } else if (ending.code == CURLE_OK || cappedBody) {
     answer.status = status;
     if (!state.body.empty() || ending.code == CURLE_OK) answer.body = std::move(state.body);
     answer.bodyTruncated = state.truncated;
-  } else if (ending.timedOut || ending.code == CURLE_OPERATION_TIMEDOUT) {
-    // Ours or libcurl's (its connect time-out also bounds a lookup): one text for both.
-    answer.transportError = std::string(kTimedOutError);
   } else {
-    std::string text = ending.multiError ? *ending.multiError
-                       : errorBuffer[0]  ? std::string(errorBuffer)
-                                         : curl_easy_strerror(ending.code);
-    answer.transportError = replaceControlCharacters(repairUtf8(text));
+    answer.transportError =
+        transportErrorText(ending, errorBuffer, curl.get(), request, options, route);
   }
   return answer;
 }

@@ -7,6 +7,8 @@
 #include "base/json.h"
 #include "base/sync_error.h"
 #include "base/text.h"
+#include "sync/answer_text.h"
+#include "sync/curl_url.h"
 
 namespace vantorel {
 namespace {
@@ -164,14 +166,77 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
   return {count("daily"), count("sleep"), count("workouts")};
 }
 
+bool isServiceAnswer(const std::optional<std::string>& body) {
+  if (!body || collapseWhitespace(*body).empty()) return true;
+  return nlohmann::json::accept(*body);
+}
+
+namespace {
+
+// What is shown of a body: the words of a page or the text, on one line, safe to show,
+// without the token (a page may spell it with character references, so the words are
+// looked at again).
+std::string shownAnswer(const std::optional<std::string>& body, bool truncated,
+                        std::string_view contentType, std::string_view token) {
+  const std::string raw = body ? withoutToken(*body, token) : std::string();
+  return replaceControlCharacters(
+      withoutToken(readableAnswer(bodyText(raw, truncated), contentType), token));
+}
+
+// Where a redirect points: scheme, host, port and path only (a query or a user name may
+// carry anything), or empty when libcurl could not read it.
+std::string redirectTarget(std::string_view location) {
+  const CurlUrl url = parseCurlUrl(std::string(location), CURLU_NON_SUPPORT_SCHEME);
+  if (!url || location.empty()) return {};
+  for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS,
+                               CURLUPART_QUERY, CURLUPART_FRAGMENT}) {
+    curl_url_set(url.get(), part, nullptr, 0);
+  }
+  const auto text = urlPart(url.get(), CURLUPART_URL);
+  return text ? replaceControlCharacters(repairUtf8(*text)) : std::string();
+}
+
+constexpr std::size_t kAnswerStartCharacters = 80;
+
+}  // namespace
+
 std::string statusMessage(std::int64_t status, const std::optional<std::string>& body,
-                          bool truncated) {
+                          bool truncated, std::string_view contentType, std::string_view location,
+                          std::string_view token) {
   if (status == 429) return "Rate limited \u2014 try again in a moment.";
-  // Control characters are replaced first, so that the cut counts what is shown: a CR LF
-  // pair is one character as received but two once replaced.
-  const std::string excerpt =
-      firstGraphemes(replaceControlCharacters(bodyText(body, truncated)), kMessageCharacters);
-  return "Server returned HTTP " + std::to_string(status) + ". " + excerpt;
+  const std::string prefix = "Server returned HTTP " + std::to_string(status) + ". ";
+  if (status >= 300 && status <= 399) {
+    if (const std::string target = withoutToken(redirectTarget(location), token); !target.empty()) {
+      return prefix + "It points to " + target +
+             " instead. If the service has moved there, update apiUrl to its new address.";
+    }
+  }
+  // Control characters are replaced before the cut, so that it counts what is shown.
+  return prefix +
+         firstGraphemes(shownAnswer(body, truncated, contentType, token), kMessageCharacters);
+}
+
+std::string notTheServiceMessage(std::string_view host, const std::optional<std::string>& body,
+                                 std::string_view contentType, std::string_view token) {
+  const std::string text = bodyText(body, false);
+  std::string what;
+  if (text.empty()) {
+    what = "an answer that is not text";
+  } else if (looksLikeHtml(text, contentType)) {
+    const std::string title = replaceControlCharacters(withoutToken(htmlTitle(text), token));
+    const std::string start =
+        firstGraphemes(shownAnswer(text, false, contentType, token), kAnswerStartCharacters);
+    what = !title.empty()  ? "an HTML page titled \u201C" + title + "\u201D"
+           : start.empty() ? std::string("an HTML page without text")
+                           : "an HTML page that begins \u201C" + start + "\u201D";
+  } else {
+    what = "a text that begins \u201C" +
+           firstGraphemes(shownAnswer(text, false, contentType, token), kAnswerStartCharacters) +
+           "\u201D";
+  }
+  return "The answer from " + std::string(host) + " was not the service's: " + what +
+         ". Nothing was recorded as synced. Check apiUrl, and whether this network wants a "
+         "sign-in in the browser first.";
 }
 
 bool refusesToken(std::string_view description) {
@@ -183,20 +248,23 @@ bool refusesToken(std::string_view description) {
   return false;
 }
 
-SyncResult acceptedCounts(HttpAnswer answer, std::string_view token) {
+SyncResult acceptedCounts(HttpAnswer answer, std::string_view token, std::string_view host) {
   if (answer.transportError) {
     // The client's own time-out text quotes nobody; libcurl's descriptions can quote a peer.
     const std::string& error = *answer.transportError;
     throw SyncError(error == kTimedOutError ? error : withoutToken(error, token));
   }
   if (answer.status < 200 || answer.status > 299) {
-    // Only the body can hold an echo: the texts around it are our own.
-    if (answer.body) answer.body = withoutToken(*answer.body, token);
-    throw SyncError(statusMessage(answer.status, answer.body, answer.bodyTruncated));
+    throw SyncError(statusMessage(answer.status, answer.body, answer.bodyTruncated,
+                                  answer.contentType, answer.location, token));
   }
   // Counts cut off with the rest of the answer are unknown, not zero; and a success of
   // zero would be recorded in lastSync.
   if (answer.bodyTruncated) throw SyncError(kAnswerTooLarge);
+  // A captive portal's or a web server's own page says nothing of what the service stored.
+  if (!isServiceAnswer(answer.body)) {
+    throw SyncError(notTheServiceMessage(host, answer.body, answer.contentType, token));
+  }
   return countsFromAnswer(answer.body, answer.bodyTruncated);
 }
 

@@ -7,6 +7,7 @@
 #include "base/sync_error.h"
 #include "config/build_info.h"
 #include "config/config.h"
+#include "config/environment.h"
 #include "config/settings.h"
 #include "sync/endpoint.h"
 #include "sync/http_client.h"
@@ -34,6 +35,7 @@ std::string tokenRefusal(TokenFault fault) {
 HttpRequest uploadRequest(const Endpoint& endpoint, const std::string& token, std::string body) {
   HttpRequest request;
   request.url = endpoint.url;
+  request.host = endpoint.host;
   request.bypassProxy = endpoint.loopback;
   request.body = std::move(body);
   request.headers = {"Authorization: Bearer " + token, "Content-Type: application/json",
@@ -63,6 +65,7 @@ SyncSettings SyncSettings::current(const std::string& home, const std::string& d
   settings.configFile = configFileURL(home);
   settings.defaultApiUrl = defaultApiUrl;
   settings.storeOptions = [defaultDbPath] { return StoreOptions::current(defaultDbPath); };
+  applyTrustEnvironment(settings.http, environmentValue);
   return settings;
 }
 
@@ -78,7 +81,7 @@ SyncResult performSync(const SyncSettings& settings) {
   if (endpoint.unusable) throw SyncError(*endpoint.unusable);
 
   const HttpAnswer answer = post(uploadRequest(endpoint, token, std::move(body)), settings.http);
-  const SyncResult counts = acceptedCounts(answer, token);
+  const SyncResult counts = acceptedCounts(answer, token, endpoint.host);
   recordLastSync(settings.configFile, counts);
   return counts;
 }

@@ -20,7 +20,8 @@ struct SyncSettings {
   std::function<StoreOptions()> storeOptions;
   HttpOptions http;
 
-  // The real environment: config.json under `home`, the environment's database path.
+  // The real environment: config.json under `home`, the environment's database path, and
+  // the certificates that the environment names (applyTrustEnvironment).
   static SyncSettings current(const std::string& home, const std::string& defaultApiUrl,
                               const std::string& defaultDbPath);
 };

@@ -23,9 +23,10 @@ TOOLS_PACKAGES=(
   libcpp-httplib-dev libssl-dev
 )
 # The test suite: GoogleTest, cpp-httplib for the loopback servers, openssl for their
-# certificates, the sqlite3 shell for fixtures, faketime for runs at a chosen local time.
+# certificates, the sqlite3 shell for fixtures, faketime for runs at a chosen local time, and
+# real servers on loopback: nginx (a TLS reverse proxy with HTTP/2) and tinyproxy.
 TEST_PACKAGES=(
-  libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3 faketime
+  libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3 faketime nginx-light tinyproxy
 )
 # Building the Debian package: dh with its CMake build system and dh_installsystemduser, and
 # dpkg-buildpackage.

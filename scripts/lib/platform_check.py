@@ -20,6 +20,7 @@ LINUX_TEST_FILES = {
     "tests/faults/config_faults_test.cpp",
     "tests/faults/tray_faults_test.cpp",
     "tests/faults/network_faults_test.cpp",
+    "tests/faults/real_servers_test.cpp",
     "tests/faults/unreadable_database_test.cpp",
     "tests/app/tray_e2e_test.cpp",
     "tests/app/tray_read_only_test.cpp",

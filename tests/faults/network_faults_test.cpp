@@ -265,7 +265,10 @@ TEST_F(NetworkFaults, RedirectsAreNotFollowedAndTheTokenGoesNowhereElse) {
         sandbox_.configure(origin->baseUrl());
         SyncSettings s = sandbox_.settings();
         s.http.caFile = certs.caFile;
-        EXPECT_EQ(failedRun(s).message, "Server returned HTTP " + std::to_string(status) + ". ");
+        EXPECT_EQ(failedRun(s).message, "Server returned HTTP " + std::to_string(status) +
+                                            ". It points to " + location +
+                                            " instead. If the service has moved there, update "
+                                            "apiUrl to its new address.");
       }
     }
   }

@@ -97,7 +97,9 @@ TEST_F(SyncRun, UnreadableSuccessAnswersCountZero) {
   } cases[] = {
       {204, "", {}},
       {200, "", {}},
-      {200, "<html>ok</html>", {}},
+      {200, " \r\n\t", {}},
+      {200, "null", {}},
+      {200, "\"stored\"", {}},
       {201, "[1,2]", {}},
       {200, R"({"inserted":"all"})", {}},
       {200, R"({"inserted":{"daily":"3","sleep":null,"workouts":[1]}})", {}},
@@ -118,12 +120,6 @@ TEST_F(SyncRun, UnreadableSuccessAnswersCountZero) {
   }
 }
 
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 const char* const kAnswerTooLarge =
     "The server's answer was larger than 1 MiB, so its counts were not read. The upload may "
     "have been stored all the same; syncing again is safe.";
@@ -142,6 +138,13 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
       {401, "", "Server returned HTTP 401. "},
       {302, "moved", "Server returned HTTP 302. moved"},
       {503, "\x1B]0;owned\x07red", "Server returned HTTP 503. \xEF\xBF\xBD]0;owned\xEF\xBF\xBDred"},
+      // Line breaks, tabs and runs of white space are one space, and none at the ends.
+      {502, "\r\n  Bad\tGateway\r\n\r\n(upstream)\n",
+       "Server returned HTTP 502. Bad Gateway (upstream)"},
+      {404,
+       "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1>"
+       "<script>track()</script><p>No route &amp; no &lt;handler&gt;</p></body></html>",
+       "Server returned HTTP 404. 404 Not Found No route & no <handler>"},
       // Bidi controls would show the rest of the line reversed.
       {500, "evil \u202Etxt.exe\u202C \u2067x\u2069\u200F\u061C",
        "Server returned HTTP 500. evil "
@@ -150,9 +153,18 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
       // Counts past the cap are unknown: never a success of 0, 0, 0 recorded in lastSync.
       {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", kAnswerTooLarge},
       {201, std::string((1 << 20) + 1, ' '), kAnswerTooLarge},
-      // CR LF is one character as received and two once replaced: the cut counts the shown text.
-      {500, std::string(100, '\n') + "\r\n" + std::string(100, 'z'),
-       "Server returned HTTP 500. " + repeat("\xEF\xBF\xBD", 102) + std::string(58, 'z')},
+      // The cut counts the shown text: three line breaks are one space.
+      {500, std::string(100, 'y') + "\n\r\n" + std::string(100, 'z'),
+       "Server returned HTTP 500. " + std::string(100, 'y') + " " + std::string(59, 'z')},
+      // A 2xx answer that is not the service's: nothing is recorded.
+      {200, "<html><body>\n  ok\n</body></html>",
+       "The answer from 127.0.0.1 was not the service's: an HTML page that begins \u201Cok\u201D. "
+       "Nothing was recorded as synced. Check apiUrl, and whether this network wants a sign-in "
+       "in the browser first."},
+      {201, "Stored.\n",
+       "The answer from 127.0.0.1 was not the service's: a text that begins "
+       "\u201CStored.\u201D. Nothing was recorded as synced. Check apiUrl, and "
+       "whether this network wants a sign-in in the browser first."},
   };
   IngestTestServer server;
   configure(server.baseUrl());
@@ -266,7 +278,7 @@ TEST_F(SyncRun, OnlyAnEchoOfASecretLengthTokenIsRedacted) {
       {"one byte short of a secret", "vth_4b1d9e0c77a", "Bearer vth_4b1d9e0c77a"},
       {"secret length", "vth_4b1d9e0c77a2", "Bearer [sync token]"},
       {"real token", "vth_4b1d9e0c77a2f5e8d3c6b9a1", "Bearer [sync token]"},
-      {"real token in white space", "  vth_4b1d9e0c77a2f5e8 ", "Bearer   [sync token]"},
+      {"real token in white space", "  vth_4b1d9e0c77a2f5e8 ", "Bearer [sync token]"},
       {"our time-out text", "The request timed out.", "Bearer [sync token]"},
       {"our status prefix", "Server returned HTTP", "Bearer [sync token]"},
       // As a server quotes it in JSON or in a URL.
