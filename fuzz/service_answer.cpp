@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "fuzz/fuzz_support.h"
+#include "sync/answer_text.h"
 #include "sync/ingest_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const SyncResult counts = countsFromAnswer(body, truncated);
   if ((!body || truncated) && !(counts == SyncResult{})) fail("counts from an unusable body");
+  if (!(counts == SyncResult{}) && !isServiceAnswer(body)) fail("counts from a non-JSON body");
+  if (!isServiceAnswer(body)) {
+    const std::string named = notTheServiceMessage("api.example", body, "");
+    if (!isValidUtf8(named) || hasControlCharacters(named)) fail("unsafe text: " + named);
+  }
 
   const std::string message = statusMessage(status, body, truncated);
   if (status == 429) {
@@ -30,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (hasControlCharacters(message)) fail("message holds a control character");
   const std::string excerpt = message.substr(prefix.size());
   if (firstGraphemes(excerpt, 160) != excerpt) fail("excerpt longer than 160 characters");
-  // A clean, complete body is quoted as it stands, up to the limit.
-  if (body && !truncated && isValidUtf8(*body) && replaceControlCharacters(*body) == *body &&
-      excerpt != firstGraphemes(*body, 160)) {
+  // A clean, complete text that is no page is quoted with its white space folded, up to the
+  // limit.
+  if (body && !truncated && isValidUtf8(*body) && !looksLikeHtml(*body, "") &&
+      replaceControlCharacters(collapseWhitespace(*body)) == collapseWhitespace(*body) &&
+      excerpt != firstGraphemes(collapseWhitespace(*body), 160)) {
     fail("excerpt differs from the body's beginning");
   }
   return 0;

@@ -24,7 +24,8 @@ std::size_t findNoCase(std::string_view text, std::string_view needle, std::size
 }
 
 // The length in bytes of the white-space character at `text[at]`, or 0: ASCII white space,
-// NEL, no-break space, the Unicode spaces and the line and paragraph separators.
+// NEL, no-break space, the Unicode spaces, the line and paragraph separators, and a
+// byte-order mark.
 std::size_t whitespaceLength(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) {
     return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
@@ -35,10 +36,12 @@ std::size_t whitespaceLength(std::string_view text, std::size_t at) {
   if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;  // U+1680
   if (b0 == 0xE2 && byte(1) == 0x80) {
     const unsigned b2 = byte(2);
-    if (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) return 3;  // U+2000..200A, 2028/9, 202F
+    if (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)
+      return 3;  // U+2000..200A, 2028/9, 202F
   }
   if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;  // U+205F
   if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // U+3000
+  if (b0 == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return 3;  // U+FEFF, a byte-order mark
   return 0;
 }
 
@@ -87,8 +90,8 @@ std::size_t decodeReference(std::string_view html, std::size_t at, std::string& 
   static const struct {
     std::string_view name;
     std::uint32_t code;
-  } kNamed[] = {{"amp", '&'},   {"lt", '<'},      {"gt", '>'},      {"quot", '"'},
-                {"apos", '\''}, {"nbsp", 0xA0},   {"mdash", 0x2014}, {"ndash", 0x2013},
+  } kNamed[] = {{"amp", '&'},       {"lt", '<'},    {"gt", '>'},       {"quot", '"'},
+                {"apos", '\''},     {"nbsp", 0xA0}, {"mdash", 0x2014}, {"ndash", 0x2013},
                 {"hellip", 0x2026}, {"copy", 0xA9}, {"rsquo", 0x2019}, {"lsquo", 0x2018}};
   for (const auto& named : kNamed) {
     if (name == named.name) {
@@ -156,11 +159,12 @@ std::string shownText(std::string_view html) {
       continue;
     } else if (c == '<' && at + 1 < html.size()) {
       const char next = html[at + 1];
-      const bool tag = next == '/' || next == '!' || next == '?' ||
-                       (lower(next) >= 'a' && lower(next) <= 'z');
+      const bool tag =
+          next == '/' || next == '!' || next == '?' || (lower(next) >= 'a' && lower(next) <= 'z');
       if (tag) {
-        const auto hidden = std::find_if(std::begin(kHidden), std::end(kHidden),
-                                         [&](std::string_view name) { return opens(html, at, name); });
+        const auto hidden =
+            std::find_if(std::begin(kHidden), std::end(kHidden),
+                         [&](std::string_view name) { return opens(html, at, name); });
         at = hidden != std::end(kHidden) ? pastClosing(html, at, *hidden) : tagEnd(html, at);
         out += ' ';
         continue;
@@ -194,7 +198,7 @@ bool looksLikeHtml(std::string_view body, std::string_view contentType) {
   if (startsWithNoCase(type, "text/html") || startsWithNoCase(type, "application/xhtml+xml")) {
     return true;
   }
-  std::size_t at = body.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // a byte-order mark
+  std::size_t at = 0;
   while (const std::size_t space = whitespaceLength(body, at)) at += space;
   const std::string_view start = body.substr(at);
   return startsWithNoCase(start, "<!doctype html") || startsWithNoCase(start, "<html");

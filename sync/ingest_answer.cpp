@@ -168,7 +168,8 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
 
 bool isServiceAnswer(const std::optional<std::string>& body) {
   if (!body || collapseWhitespace(*body).empty()) return true;
-  return nlohmann::json::accept(*body);
+  // The parser takes a NUL byte for the end of the text and would accept what came before.
+  return body->find('\0') == std::string::npos && nlohmann::json::accept(*body);
 }
 
 namespace {

@@ -66,7 +66,8 @@ std::optional<std::uint32_t> ipv4Address(std::string_view text) {
 bool isLoopbackIpv6(std::string_view literal) {
   std::array<unsigned char, 16> bytes{};
   if (inet_pton(AF_INET6, std::string(literal).c_str(), bytes.data()) != 1) return false;
-  const bool zeroTen = std::all_of(bytes.begin(), bytes.begin() + 10, [](auto b) { return b == 0; });
+  const bool zeroTen =
+      std::all_of(bytes.begin(), bytes.begin() + 10, [](auto b) { return b == 0; });
   if (!zeroTen) return false;
   const bool oneOnly = bytes[10] == 0 && bytes[11] == 0 && bytes[12] == 0 && bytes[13] == 0 &&
                        bytes[14] == 0 && bytes[15] == 1;

@@ -83,7 +83,10 @@ ProxyRoute routeFor(const std::string& text, std::string source) {
   route.url = text;
   route.source = std::move(source);
   route.scheme = "http";
-  const CurlUrl url = parseCurlUrl(text, CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+  // libcurl reads a proxy without a scheme as http://, where its URL parser would assume
+  // https://.
+  const bool schemeless = text.find("://") == std::string::npos;
+  const CurlUrl url = parseCurlUrl(schemeless ? "http://" + text : text, CURLU_NON_SUPPORT_SCHEME);
   if (!url) {
     route.address = "(unreadable)";
     return route;
@@ -99,7 +102,7 @@ ProxyRoute routeFor(const std::string& text, std::string source) {
 // "the environment variable HTTPS_PROXY" or "the system's proxy settings".
 std::string whereSet(const ProxyRoute& route) {
   return route.source == kSystemProxySource ? route.source
-                                             : "the environment variable " + route.source;
+                                            : "the environment variable " + route.source;
 }
 
 // The client's text with the proxy setting, which may hold a password, taken out.
@@ -170,16 +173,16 @@ std::string proxyFailureMessage(const ProxyRoute& route, const ProxyFailure& fai
     case ProxyFailure::Kind::kTunnel:
       if (failure.connectStatus == 407 || failure.connectStatus == 401) {
         return route.hasCredentials
-                   ? "The proxy refused its user name and password: " + status + " from " +
-                         proxy + ". Check them in that setting."
+                   ? "The proxy refused its user name and password: " + status + " from " + proxy +
+                         ". Check them in that setting."
                    : "The proxy wants a user name and password: " + status + " from " + proxy +
                          ". Write them into that setting as http://user:password@host:port.";
       }
       return "The proxy refused to connect to " + failure.target + ": " + status + " from " +
              proxy + ". Ask whoever runs the proxy to allow it.";
     case ProxyFailure::Kind::kProxyTls:
-      return "Could not speak TLS with " + proxy + " as https://: " +
-             withoutSetting(failure.clientText, route) +
+      return "Could not speak TLS with " + proxy +
+             " as https://: " + withoutSetting(failure.clientText, route) +
              ". For a plain HTTP proxy, write http:// in that setting.";
     case ProxyFailure::Kind::kOther:
       break;

@@ -42,16 +42,16 @@ bool noProxyMatches(std::string_view noProxy, std::string_view host);
 // What went wrong in a transfer through a proxy, as the HTTP client saw it.
 struct ProxyFailure {
   enum class Kind {
-    kLookup,       // the proxy's name could not be resolved
-    kConnect,      // nothing answered at the proxy's address
-    kTunnel,       // the proxy answered CONNECT with a status other than 2xx
-    kProxyTls,     // TLS with the proxy itself failed before any tunnel
-    kOther,        // anything else, on the way through the proxy
+    kLookup,    // the proxy's name could not be resolved
+    kConnect,   // nothing answered at the proxy's address
+    kTunnel,    // the proxy answered CONNECT with a status other than 2xx
+    kProxyTls,  // TLS with the proxy itself failed before any tunnel
+    kOther,     // anything else, on the way through the proxy
   };
   Kind kind = Kind::kOther;
-  long connectStatus = 0;     // the proxy's answer to CONNECT, for kTunnel
-  std::string target;         // "host:port" that the tunnel was for
-  std::string clientText;     // the HTTP client's own description
+  long connectStatus = 0;  // the proxy's answer to CONNECT, for kTunnel
+  std::string target;      // "host:port" that the tunnel was for
+  std::string clientText;  // the HTTP client's own description
 };
 
 // The message for `failure` through `route`: it names the proxy's address and the setting

@@ -1,6 +1,8 @@
 // The built helper against real servers from Debian on loopback: nginx as a TLS reverse proxy
 // with HTTP/2 in front of the dev server, and tinyproxy as a forward proxy. What "Synced"
 // means, what a failure on the way says, and where trust comes from.
+#include "tests/support/real_servers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "config/config.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mount_namespace.h"
-#include "tests/support/real_servers.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/test_certs.h"
@@ -36,7 +37,8 @@ std::string gzipped(const std::string& text) {
   std::string out;
   if (FILE* pipe = ::popen(("gzip -c " + (dir / "plain").string()).c_str(), "r")) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
     ::pclose(pipe);
   }
   return out;
@@ -119,7 +121,8 @@ TEST_F(RealServers, ASyncThroughNginxWithHttp2AndGzipReportsWhatTheServiceStored
                           "; gzip on; gzip_types application/json; gzip_min_length 0;"
                           " gzip_proxied any; }");
   ASSERT_TRUE(nginx.ready()) << nginx.log();
-  const auto result = syncOnce(nginx.baseUrl(), {{"SSL_CERT_FILE", test::certificateChain().rootFile}});
+  const auto result =
+      syncOnce(nginx.baseUrl(), {{"SSL_CERT_FILE", test::certificateChain().rootFile}});
   std::smatch counts;
   ASSERT_TRUE(std::regex_match(result.out, counts,
                                std::regex("Synced: daily (\\d+), sleep (\\d+), workouts (\\d+)\n")))
@@ -138,24 +141,27 @@ TEST_F(RealServers, ASyncThroughNginxWithHttp2AndGzipReportsWhatTheServiceStored
 TEST_F(RealServers, AnswersThatAreNotTheServicesAreNamedAndRecordNothing) {
   const std::string welcome = test::readFile("/usr/share/nginx/html/index.html");
   test::TempDir root;
-  test::writeFile(root / "welcome/api/ingest",
-                  welcome.empty() ? "<html><head><title>Welcome to nginx!</title></head></html>"
-                                  : welcome);
+  test::writeFile(
+      root / "welcome/api/ingest",
+      welcome.empty() ? "<html><head><title>Welcome to nginx!</title></head></html>" : welcome);
   test::NginxServer nginx(
-      "    root " + root.path().string() + ";\n    default_type text/html;\n"
-      "    location /welcome/ { error_page 405 =200 $uri; }\n"
-      "    location /portal/ { return 200 '<!DOCTYPE html>\\n<html><head>\\n<title>Sign in to "
-      "Harbour Hotel Wi-Fi</title></head><body><form>Room number</form></body></html>'; }\n"
-      "    location /own/ { return 200; }\n"
-      "    location /nothing/ { return 204; }\n"
-      "    location /null/ { default_type application/json; return 200 'null'; }\n"
-      "    location /bad/ { return 502; }\n"
-      "    location /down/ { return 503 '<!DOCTYPE html>\\n<html>\\n<head>\\n<title>Down for "
-      "maintenance</title>\\n<style>body { font: 14px sans-serif; }</style>\\n</head>\\n<body>\\n"
-      "<div class=\"banner\">\\n\\t<h1>Down for maintenance</h1>\\n\\t<p>Our engineers are "
-      "upgrading the ingest service so that your summaries arrive faster and safer than ever "
-      "before.</p>\\n\\t<p>We&#39;ll be back at 14:00 UTC.</p>\\n</div>\\n</body>\\n</html>'; }\n"
-      "    location /moved/ { return 301 https://ingest.example/v2/api/ingest?from=old; }\n",
+      "    root " + root.path().string() +
+          ";\n    default_type text/html;\n"
+          "    location /welcome/ { error_page 405 =200 $uri; }\n"
+          "    location /portal/ { return 200 '<!DOCTYPE html>\\n<html><head>\\n<title>Sign in to "
+          "Harbour Hotel Wi-Fi</title></head><body><form>Room number</form></body></html>'; }\n"
+          "    location /own/ { return 200; }\n"
+          "    location /nothing/ { return 204; }\n"
+          "    location /null/ { default_type application/json; return 200 'null'; }\n"
+          "    location /bad/ { return 502; }\n"
+          "    location /down/ { return 503 '<!DOCTYPE html>\\n<html>\\n<head>\\n<title>Down for "
+          "maintenance</title>\\n<style>body { font: 14px sans-serif; "
+          "}</style>\\n</head>\\n<body>\\n"
+          "<div class=\"banner\">\\n\\t<h1>Down for maintenance</h1>\\n\\t<p>Our engineers are "
+          "upgrading the ingest service so that your summaries arrive faster and safer than ever "
+          "before.</p>\\n\\t<p>We&#39;ll be back at 14:00 UTC.</p>\\n</div>\\n</body>\\n</html>'; "
+          "}\n"
+          "    location /moved/ { return 301 https://ingest.example/v2/api/ingest?from=old; }\n",
       // nginx answers these before it reads the upload; over HTTP/2 it then resets the
       // stream, which libcurl 7.88 may report as a framing error in place of a 2xx answer.
       /*http2=*/false);
@@ -166,7 +172,8 @@ TEST_F(RealServers, AnswersThatAreNotTheServicesAreNamedAndRecordNothing) {
     const char* path;
     std::string message;  // empty: a success with zero counts
   } cases[] = {
-      {"/welcome", host + "an HTML page titled \u201CWelcome to nginx!\u201D. Nothing was recorded"},
+      {"/welcome",
+       host + "an HTML page titled \u201CWelcome to nginx!\u201D. Nothing was recorded"},
       {"/portal", host + "an HTML page titled \u201CSign in to Harbour Hotel Wi-Fi\u201D."},
       {"/own", ""},
       {"/nothing", ""},
@@ -230,12 +237,14 @@ TEST_F(RealServers, CompressedAndCutAnswersAreReadForWhatTheyAre) {
 // Trust as the curl tool takes it from the environment: CURL_CA_BUNDLE alone, else
 // SSL_CERT_FILE and SSL_CERT_DIR; without them, the system's store, which lacks the test root.
 TEST_F(RealServers, TrustComesFromTheEnvironmentAsCurlReadsIt) {
-  test::NginxServer nginx("    location / { default_type application/json; return 200 "
-                          "'{\"inserted\":{\"daily\":3}}'; }");
+  test::NginxServer nginx(
+      "    location / { default_type application/json; return 200 "
+      "'{\"inserted\":{\"daily\":3}}'; }");
   ASSERT_TRUE(nginx.ready()) << nginx.log();
   const auto& chain = test::certificateChain();
   const std::string otherCa = test::testCertificates().caFile;
-  const std::string unknownIssuer = "SSL certificate problem: unable to get local issuer certificate";
+  const std::string unknownIssuer =
+      "SSL certificate problem: unable to get local issuer certificate";
   const struct {
     const char* name;
     Environment environment;
@@ -245,12 +254,14 @@ TEST_F(RealServers, TrustComesFromTheEnvironmentAsCurlReadsIt) {
       {"CURL_CA_BUNDLE", {{"CURL_CA_BUNDLE", chain.rootFile}}, ""},
       {"SSL_CERT_DIR", {{"SSL_CERT_DIR", chain.rootDir}}, ""},
       {"none", {}, unknownIssuer + "\n"},
-      {"empty values count as unset", {{"SSL_CERT_FILE", ""}, {"CURL_CA_BUNDLE", ""}},
+      {"empty values count as unset",
+       {{"SSL_CERT_FILE", ""}, {"CURL_CA_BUNDLE", ""}},
        unknownIssuer + "\n"},
       {"CURL_CA_BUNDLE comes first",
        {{"CURL_CA_BUNDLE", otherCa}, {"SSL_CERT_FILE", chain.rootFile}},
        unknownIssuer + ". The trusted certificates come from CURL_CA_BUNDLE (" + otherCa + ").\n"},
-      {"a bundle that is not there", {{"SSL_CERT_FILE", "/nonexistent/ca.pem"}},
+      {"a bundle that is not there",
+       {{"SSL_CERT_FILE", "/nonexistent/ca.pem"}},
        "error setting certificate file: /nonexistent/ca.pem. The trusted certificates come from "
        "SSL_CERT_FILE (/nonexistent/ca.pem).\n"},
   };
@@ -293,8 +304,9 @@ class ThroughAProxy : public RealServers {
 };
 
 TEST_F(ThroughAProxy, FailuresOnTheWaySayProxyAndNameIt) {
-  test::NginxServer nginx("    location / { default_type application/json; return 200 "
-                          "'{\"inserted\":{\"daily\":2,\"sleep\":1}}'; }");
+  test::NginxServer nginx(
+      "    location / { default_type application/json; return 200 "
+      "'{\"inserted\":{\"daily\":2,\"sleep\":1}}'; }");
   ASSERT_TRUE(nginx.ready()) << nginx.log();
   test::TinyProxy open;
   test::TinyProxy portsLimited("ConnectPort 443");
@@ -324,20 +336,25 @@ TEST_F(ThroughAProxy, FailuresOnTheWaySayProxyAndNameIt) {
       {"its lower-case name", {{"https_proxy", open.url()}}, ""},
       {"all_proxy", {{"all_proxy", open.url()}}, ""},
       {"the login it wants", {{"HTTPS_PROXY", withCredentials("vantorel:s3cret-proxy-pass")}}, ""},
-      {"down", {{"HTTPS_PROXY", "http://" + downAddress}},
+      {"down",
+       {{"HTTPS_PROXY", "http://" + downAddress}},
        "Could not connect to the proxy at " + downAddress +
            ", set in the environment variable HTTPS_PROXY: nothing answers there."},
-      {"CONNECT refused", {{"HTTPS_PROXY", portsLimited.url()}},
+      {"CONNECT refused",
+       {{"HTTPS_PROXY", portsLimited.url()}},
        "The proxy refused to connect to " + target + ": HTTP 403 from the proxy at " +
            at(portsLimited) + ", set in the environment variable HTTPS_PROXY."},
-      {"login wanted", {{"https_proxy", withLogin.url()}},
+      {"login wanted",
+       {{"https_proxy", withLogin.url()}},
        "The proxy wants a user name and password: HTTP 407 from the proxy at " + at(withLogin) +
            ", set in the environment variable https_proxy."},
       // tinyproxy answers a wrong login with 401, not 407.
-      {"login refused", {{"HTTPS_PROXY", withCredentials("vantorel:wrong-pass-4f2a")}},
-       "The proxy refused its user name and password: HTTP 401 from the proxy at " +
-           at(withLogin) + ", set in the environment variable HTTPS_PROXY."},
-      {"https:// for a plain proxy", {{"HTTPS_PROXY", "https://" + at(impatient)}},
+      {"login refused",
+       {{"HTTPS_PROXY", withCredentials("vantorel:wrong-pass-4f2a")}},
+       "The proxy refused its user name and password: HTTP 401 from the proxy at " + at(withLogin) +
+           ", set in the environment variable HTTPS_PROXY."},
+      {"https:// for a plain proxy",
+       {{"HTTPS_PROXY", "https://" + at(impatient)}},
        "Could not speak TLS with the proxy at " + at(impatient) +
            ", set in the environment variable HTTPS_PROXY as https://: "},
   };
@@ -357,8 +374,8 @@ TEST_F(ThroughAProxy, FailuresOnTheWaySayProxyAndNameIt) {
   }
   EXPECT_TRUE(contains(open.requestLog(), "CONNECT " + target)) << open.requestLog();
   const std::string uploads = nginx.accessLog();
-  EXPECT_EQ(std::count(uploads.begin(), uploads.end(), '\n'), 4) << "one upload per success: "
-                                                                   << uploads;
+  EXPECT_EQ(std::count(uploads.begin(), uploads.end(), '\n'), 4)
+      << "one upload per success: " << uploads;
   for (const auto* proxy : {&open, &portsLimited, &withLogin, &impatient}) {
     EXPECT_FALSE(contains(proxy->requestLog(), test::kSandboxToken)) << proxy->requestLog();
   }
@@ -367,8 +384,9 @@ TEST_F(ThroughAProxy, FailuresOnTheWaySayProxyAndNameIt) {
 // A host listed in NO_PROXY, and every spelling of this machine, go straight to nginx: the
 // proxy never sees a request.
 TEST_F(ThroughAProxy, ExceptionsAndLoopbackHoweverSpelledGoDirect) {
-  test::NginxServer nginx("    location / { default_type application/json; return 200 "
-                          "'{\"inserted\":{\"daily\":1}}'; }");
+  test::NginxServer nginx(
+      "    location / { default_type application/json; return 200 "
+      "'{\"inserted\":{\"daily\":1}}'; }");
   ASSERT_TRUE(nginx.ready()) << nginx.log();
   test::TinyProxy proxy;
   ASSERT_TRUE(proxy.ready()) << proxy.log();
@@ -378,9 +396,12 @@ TEST_F(ThroughAProxy, ExceptionsAndLoopbackHoweverSpelledGoDirect) {
     Environment environment;
     std::string message;  // empty: success
   } cases[] = {
-      {"https://" + std::string(test::kProxiedHost) + ":" + port, {{"NO_PROXY", "vantorel.test"}}, ""},
       {"https://" + std::string(test::kProxiedHost) + ":" + port,
-       {{"no_proxy", "example.org, .VANTOREL.test"}}, ""},
+       {{"NO_PROXY", "vantorel.test"}},
+       ""},
+      {"https://" + std::string(test::kProxiedHost) + ":" + port,
+       {{"no_proxy", "example.org, .VANTOREL.test"}},
+       ""},
       {"https://localhost:" + port, {}, ""},
       {"https://127.0.0.1:" + port, {}, ""},
       {"https://LOCALHOST:" + port, {}, ""},

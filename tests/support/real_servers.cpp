@@ -77,10 +77,12 @@ NginxServer::NginxServer(const std::string& locations, bool http2, std::chrono::
   writeFile(dir_ / "nginx.conf",
             "daemon off;\nmaster_process off;\nerror_log " + d + "/daemon.log info;\npid " + d +
                 "/nginx.pid;\nevents { worker_connections 64; }\nhttp {\n"
-                "  log_format uploads '\"$request\" $status encoding=$sent_http_content_encoding';\n  access_log " + d +
-                "/access.log uploads;\n" + temp + "  server {\n    listen 127.0.0.1:" +
-                std::to_string(port_) + (http2 ? " ssl http2" : " ssl") + ";\n    ssl_certificate " +
-                chain.leafChainFile + ";\n    ssl_certificate_key " + chain.leafKeyFile +
+                "  log_format uploads '\"$request\" $status "
+                "encoding=$sent_http_content_encoding';\n  access_log " +
+                d + "/access.log uploads;\n" + temp +
+                "  server {\n    listen 127.0.0.1:" + std::to_string(port_) +
+                (http2 ? " ssl http2" : " ssl") + ";\n    ssl_certificate " + chain.leafChainFile +
+                ";\n    ssl_certificate_key " + chain.leafKeyFile +
                 ";\n    ssl_protocols TLSv1.2 TLSv1.3;\n" + locations + "\n  }\n}\n");
   start({"nginx", "-p", d, "-c", d + "/nginx.conf", "-e", d + "/daemon.log"}, lifetime);
 }
