@@ -71,6 +71,11 @@ TEST(Endpoint, TypedTextsAndWhatBecomesOfThem) {
       {"http://127.0.0.1:9/api/ingest", "http://127.0.0.1:9/api/ingest loopback"},
       {"https://127.0.0.5/api/ingest", "https://127.0.0.5/api/ingest loopback"},
       {"https://[::1]:8443/api/ingest", "https://[::1]:8443/api/ingest loopback"},
+      // Every spelling of this machine bypasses a proxy; plain http stays for the two above.
+      {"https://LOCALHOST:8441/api/ingest", "https://LOCALHOST:8441/api/ingest loopback"},
+      {"https://localhost.:8441/api/ingest", "https://localhost.:8441/api/ingest loopback"},
+      {"https://[::ffff:127.0.0.1]:8441/api/ingest",
+       "https://[::ffff:127.0.0.1]:8441/api/ingest loopback"},
       // The host test passes; libcurl lowercases the scheme and refuses ftp itself.
       {"HTTP://localhost:9/api/ingest", "http://localhost:9/api/ingest loopback"},
       {"ftp://localhost/api/ingest", "ftp://localhost/api/ingest loopback"},
@@ -194,6 +199,8 @@ TEST(Endpoint, TypedApiUrlsInWholeRunsWithEveryProxySet) {
       {"HTTP://127.0.0.1:{p}", ok},
       {"https://127.0.0.1:{t}", ok},
       {"https://localhost:{t}", ok},
+      {"https://LOCALHOST:{t}", ok},
+      {"https://LocalHost.:{t}", ok},
       {"https://", kNoHost},
       {"https:", kNoHost},
       {"https:///v1", kNoHost},
