@@ -23,7 +23,7 @@ struct Endpoint {
 };
 
 // Reads `endpointText` as written: scheme ":" ["//" authority] path, with only the
-// characters that a URL may hold. Accepts it when the scheme is exactly "https",  or the host
+// characters that a URL may hold. Accepts it when the scheme is exactly "https", or the host
 // is exactly "localhost" or "127.0.0.1" (LocalHost::kPlainSpelling); a text that is no URL,
 // and one without a host, fails those comparisons. Throws SyncError "The API URL must use HTTPS (or
 // localhost)." otherwise. Then compares the text with libcurl's own reading of it and sets

@@ -296,10 +296,10 @@ std::string transportErrorText(const Ending& ending, const char* errorBuffer, CU
   text = replaceControlCharacters(repairUtf8(text));
   const bool certificate =
       ending.code == CURLE_PEER_FAILED_VERIFICATION || ending.code == CURLE_SSL_CACERT_BADFILE;
-  if (certificate && !options.trustSource.empty()) {
-    text += ". The trusted certificates come from " + options.trustSource + ".";
-  }
-  if (!route || ending.multiError) return text;
+  const std::string trust = certificate && !options.trustSource.empty()
+                                ? " The trusted certificates come from " + options.trustSource + "."
+                                : "";
+  if (!route || ending.multiError) return trust.empty() ? text : text + "." + trust;
   long connectStatus = 0;
   if (curl) curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
   ProxyFailure failure;
@@ -312,7 +312,7 @@ std::string transportErrorText(const Ending& ending, const char* errorBuffer, CU
   failure.connectStatus = connectStatus;
   failure.target = request.host + ":" + portOf(request.url);
   failure.clientText = text;
-  return proxyFailureMessage(*route, failure);
+  return proxyFailureMessage(*route, failure) + trust;
 }
 
 // A name that spells this machine ("localhost", "LOCALHOST", "localhost.") is given its

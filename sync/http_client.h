@@ -30,7 +30,7 @@ struct HttpOptions {
   // libcurl's built-in one when set; both empty for the system's store.
   std::string caFile;
   std::string caDir;
-  // Where a set caFile or caDir came from ("SSL_CERT_FILE=/etc/x.pem"), named when a
+  // Where a set caFile or caDir came from ("SSL_CERT_FILE (/etc/x.pem)"), named when a
   // certificate is refused; empty when they were not set from outside.
   std::string trustSource;
   // No byte moving either way for this long ends the request with "The request timed

@@ -162,6 +162,8 @@ std::optional<ProxyRoute> proxyRouteFor(std::string_view host, bool loopback,
 std::string proxyFailureMessage(const ProxyRoute& route, const ProxyFailure& failure) {
   const std::string proxy = "the proxy at " + route.address + ", set in " + whereSet(route);
   const std::string status = "HTTP " + std::to_string(failure.connectStatus);
+  std::string clientText = withoutSetting(failure.clientText, route);
+  if (!clientText.empty() && clientText.back() == '.') clientText.pop_back();
   switch (failure.kind) {
     case ProxyFailure::Kind::kLookup:
       return "Could not look up the host of " + proxy +
@@ -176,20 +178,23 @@ std::string proxyFailureMessage(const ProxyRoute& route, const ProxyFailure& fai
                    ? "The proxy refused its user name and password: " + status + " from " + proxy +
                          ". Check them in that setting."
                    : "The proxy wants a user name and password: " + status + " from " + proxy +
-                         ". Write them into that setting as http://user:password@host:port.";
+                         ". Write them into that setting as " + route.scheme +
+                         "://user:password@host:port, with @, : and / in them as %40, %3A and "
+                         "%2F.";
+      }
+      if (failure.connectStatus >= 500) {
+        return "The proxy could not reach " + failure.target + ": " + status + " from " + proxy +
+               ". Check the network, or ask whoever runs the proxy.";
       }
       return "The proxy refused to connect to " + failure.target + ": " + status + " from " +
              proxy + ". Ask whoever runs the proxy to allow it.";
     case ProxyFailure::Kind::kProxyTls:
-      return "Could not speak TLS with " + proxy +
-             " as https://: " + withoutSetting(failure.clientText, route) +
+      return "Could not speak TLS with " + proxy + " as https://: " + clientText +
              ". For a plain HTTP proxy, write http:// in that setting.";
     case ProxyFailure::Kind::kOther:
       break;
   }
-  std::string text = withoutSetting(failure.clientText, route);
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text + ", on the way through " + proxy + ".";
+  return clientText + ", on the way through " + proxy + ".";
 }
 
 }  // namespace vantorel

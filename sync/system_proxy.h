@@ -8,8 +8,8 @@ namespace vantorel {
 
 // The proxy for a request to `url` (an http or https URL that libcurl accepted), as the
 // system's settings decide it:
-//   nullopt            the system leaves it to libcurl's own handling of the environment
-//                      (http_proxy, https_proxy, ALL_PROXY, NO_PROXY);
+//   nullopt            the system leaves it to the environment (https_proxy, ALL_PROXY,
+//                      NO_PROXY and the rest, read by proxyRouteFor);
 //   an empty string    connect directly, whatever the environment says;
 //   "http://host:port" go through that HTTP proxy (CONNECT for https).
 // Linux and other systems: always nullopt. macOS: the proxy that System Settings gives for

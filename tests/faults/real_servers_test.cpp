@@ -357,11 +357,20 @@ TEST_F(ThroughAProxy, FailuresOnTheWaySayProxyAndNameIt) {
        {{"HTTPS_PROXY", "https://" + at(impatient)}},
        "Could not speak TLS with the proxy at " + at(impatient) +
            ", set in the environment variable HTTPS_PROXY as https://: "},
+      // A certificate refused inside the tunnel: the proxy named, then where trust came from.
+      {"a tunnel to an untrusted server",
+       {{"HTTPS_PROXY", open.url()}, {"SSL_CERT_FILE", test::testCertificates().caFile}},
+       "SSL certificate problem: unable to get local issuer certificate, on the way through the "
+       "proxy at " +
+           at(open) +
+           ", set in the environment variable HTTPS_PROXY. The trusted "
+           "certificates come from SSL_CERT_FILE (" +
+           test::testCertificates().caFile + ").\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Environment environment = c.environment;
-    environment["SSL_CERT_FILE"] = root;
+    environment.emplace("SSL_CERT_FILE", root);
     const auto result = syncOnce(apiUrl, environment);
     if (c.message.empty()) {
       expectSynced(result, "Synced: daily 2, sleep 1, workouts 0");

@@ -23,7 +23,8 @@ TEST(AnswerText, PagesAndTextsReadAsTheirWords) {
        "Gateway</h1></center>\r\n<hr><center>nginx/1.22.1</center>\r\n</body>\r\n</html>\r\n",
        "text/html", "502 Bad Gateway nginx/1.22.1"},
       {"a title the text does not repeat",
-       "<!doctype html><title>Maintenance</title><p>Back at 14:00 UTC.</p>", "", "Maintenance Back at 14:00 UTC."},
+       "<!doctype html><title>Maintenance</title><p>Back at 14:00 UTC.</p>", "",
+       "Maintenance Back at 14:00 UTC."},
       {"scripts, styles and comments are not words",
        "<html><head><style>p{color:red}</style><script>var a = '<p>';</script></head><body><!-- "
        "<p>hidden</p> --><p>shown</p><SCRIPT type=x>x()</SCRIPT></body></html>",
@@ -79,7 +80,8 @@ TEST(AnswerText, WhatAnsweredIsNamedWithItsHost) {
   } cases[] = {
       {"<html><head><title>Hotel\nWi-Fi</title></head><body>Room</body></html>", "text/html",
        "an HTML page titled \u201CHotel Wi-Fi\u201D"},
-      {"<html><body><h1>Sign in</h1></body></html>", "", "an HTML page that begins \u201CSign in\u201D"},
+      {"<html><body><h1>Sign in</h1></body></html>", "",
+       "an HTML page that begins \u201CSign in\u201D"},
       {"<html><body></body></html>", "", "an HTML page without text"},
       {"\x1B[31mred\n" + std::string(100, 'x'), "text/plain",
        "a text that begins \u201C\uFFFD[31mred " + std::string(71, 'x') + "\u201D"},
@@ -92,17 +94,20 @@ TEST(AnswerText, WhatAnsweredIsNamedWithItsHost) {
 }
 
 TEST(AnswerText, RedirectsNameWhereTheyPointWithoutQueryOrUser) {
-  const std::string move = " instead. If the service has moved there, update apiUrl to its new address.";
+  const std::string move =
+      " instead. If the service has moved there, update apiUrl to its new address.";
   const std::string token = "vth_4b1d9e0c77a2f5e8d3c6";
   const struct {
     int status;
     std::string location;
     std::string message;
   } cases[] = {
-      {301, "https://new.example/api/ingest", "Server returned HTTP 301. It points to https://new.example/api/ingest" + move},
+      {301, "https://new.example/api/ingest",
+       "Server returned HTTP 301. It points to https://new.example/api/ingest" + move},
       {308, "https://user:pw@new.example:8443/v2/api/ingest?token=x#f",
        "Server returned HTTP 308. It points to https://new.example:8443/v2/api/ingest" + move},
-      {302, "https://new.example/" + token + "/api", "Server returned HTTP 302. It points to https://new.example/[sync token]/api" + move},
+      {302, "https://new.example/" + token + "/api",
+       "Server returned HTTP 302. It points to https://new.example/[sync token]/api" + move},
       // Nothing readable to point to: the body, as for any status.
       {307, "", "Server returned HTTP 307. moved"},
       {303, "::not a url", "Server returned HTTP 303. moved"},

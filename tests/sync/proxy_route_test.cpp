@@ -83,23 +83,42 @@ TEST(ProxyRoute, TheEnvironmentAsLibcurlReadsIt) {
     std::string route;  // url | address | source, or "direct"
   } cases[] = {
       {"nothing set", {}, std::nullopt, "direct"},
-      {"lower case first", {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:2"}},
-       std::nullopt, "http://a:1 | a:1 | https_proxy"},
-      {"empty counts as unset", {{"https_proxy", ""}, {"HTTPS_PROXY", "http://b:2"}}, std::nullopt,
+      {"lower case first",
+       {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:2"}},
+       std::nullopt,
+       "http://a:1 | a:1 | https_proxy"},
+      {"empty counts as unset",
+       {{"https_proxy", ""}, {"HTTPS_PROXY", "http://b:2"}},
+       std::nullopt,
        "http://b:2 | b:2 | HTTPS_PROXY"},
-      {"all_proxy last", {{"ALL_PROXY", "socks5h://s"}}, std::nullopt, "socks5h://s | s:1080 | ALL_PROXY"},
+      {"all_proxy last",
+       {{"ALL_PROXY", "socks5h://s"}},
+       std::nullopt,
+       "socks5h://s | s:1080 | ALL_PROXY"},
       {"http_proxy is not for https", {{"http_proxy", "http://h:3"}}, std::nullopt, "direct"},
-      {"no scheme, no port", {{"HTTPS_PROXY", "proxy.corp"}}, std::nullopt,
+      {"no scheme, no port",
+       {{"HTTPS_PROXY", "proxy.corp"}},
+       std::nullopt,
        "proxy.corp | proxy.corp:1080 | HTTPS_PROXY"},
-      {"https proxy's port", {{"HTTPS_PROXY", "https://proxy.corp"}}, std::nullopt,
+      {"https proxy's port",
+       {{"HTTPS_PROXY", "https://proxy.corp"}},
+       std::nullopt,
        "https://proxy.corp | proxy.corp:443 | HTTPS_PROXY"},
-      {"credentials stay out of the address", {{"HTTPS_PROXY", "http://u:p@[::1]:8"}}, std::nullopt,
+      {"credentials stay out of the address",
+       {{"HTTPS_PROXY", "http://u:p@[::1]:8"}},
+       std::nullopt,
        "http://u:p@[::1]:8 | [::1]:8 | HTTPS_PROXY"},
-      {"no_proxy lists the host", {{"HTTPS_PROXY", "http://a:1"}, {"no_proxy", "example"}},
-       std::nullopt, "direct"},
-      {"lower-case no_proxy wins", {{"HTTPS_PROXY", "http://a:1"}, {"no_proxy", "other"},
-        {"NO_PROXY", "example"}}, std::nullopt, "http://a:1 | a:1 | HTTPS_PROXY"},
-      {"the system's proxy first", {{"HTTPS_PROXY", "http://a:1"}}, "http://sys:3128",
+      {"no_proxy lists the host",
+       {{"HTTPS_PROXY", "http://a:1"}, {"no_proxy", "example"}},
+       std::nullopt,
+       "direct"},
+      {"lower-case no_proxy wins",
+       {{"HTTPS_PROXY", "http://a:1"}, {"no_proxy", "other"}, {"NO_PROXY", "example"}},
+       std::nullopt,
+       "http://a:1 | a:1 | HTTPS_PROXY"},
+      {"the system's proxy first",
+       {{"HTTPS_PROXY", "http://a:1"}},
+       "http://sys:3128",
        "http://sys:3128 | sys:3128 | the system's proxy settings"},
       {"the system says direct", {{"HTTPS_PROXY", "http://a:1"}}, "", "direct"},
   };
@@ -113,6 +132,35 @@ TEST(ProxyRoute, TheEnvironmentAsLibcurlReadsIt) {
               c.route)
         << c.name;
     EXPECT_FALSE(proxyRouteFor("api.example", true, c.system, lookup)) << "loopback: " << c.name;
+  }
+}
+
+TEST(ProxyRoute, TunnelAnswersAreToldApart) {
+  ProxyRoute route;
+  route.url = "https://proxy.corp";
+  route.scheme = "https";
+  route.address = "proxy.corp:443";
+  route.source = "https_proxy";
+  const std::string proxy =
+      "the proxy at proxy.corp:443, set in the environment variable https_proxy";
+  const struct {
+    long status;
+    std::string message;
+  } cases[] = {
+      {403, "The proxy refused to connect to api.example:443: HTTP 403 from " + proxy +
+                ". Ask whoever runs the proxy to allow it."},
+      {502, "The proxy could not reach api.example:443: HTTP 502 from " + proxy +
+                ". Check the network, or ask whoever runs the proxy."},
+      {407, "The proxy wants a user name and password: HTTP 407 from " + proxy +
+                ". Write them into that setting as https://user:password@host:port, with @, : "
+                "and / in them as %40, %3A and %2F."},
+  };
+  for (const auto& c : cases) {
+    ProxyFailure failure;
+    failure.kind = ProxyFailure::Kind::kTunnel;
+    failure.connectStatus = c.status;
+    failure.target = "api.example:443";
+    EXPECT_EQ(proxyFailureMessage(route, failure), c.message);
   }
 }
 
