@@ -36,6 +36,9 @@ pid_t spawn(char* const* args, char* const* env, int out, int err, bool dieWithP
 #else
   (void)dieWithParent;
 #endif
+  // An ignored SIGPIPE would be inherited through exec; a child starts as from a shell, so
+  // that what it does on a closed pipe is its own doing.
+  ::signal(SIGPIPE, SIG_DFL);
   ::dup2(out, 1);
   if (err >= 0) ::dup2(err, 2);
   const int devnull = ::open("/dev/null", O_RDONLY);
@@ -90,31 +93,40 @@ ExecArguments::ExecArguments(const std::vector<std::string>& argv,
   env_.push_back(nullptr);
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& environment,
-                         std::chrono::seconds timeout) {
+namespace {
+
+// runProcess; with `out` other than -1 the child's standard output is that descriptor, and
+// only its standard error is collected.
+ProcessResult runCollecting(const std::vector<std::string>& argv,
+                            const std::map<std::string, std::string>& environment,
+                            std::chrono::seconds timeout, int out) {
   ProcessResult result;
-  int outPipe[2], errPipe[2];
-  if (!closeOnExecPipe(outPipe)) return result;
+  int outPipe[2] = {-1, -1}, errPipe[2];
+  if (out < 0) {
+    if (!closeOnExecPipe(outPipe)) return result;
+    out = outPipe[1];
+  }
   if (!closeOnExecPipe(errPipe)) {
-    ::close(outPipe[0]);
-    ::close(outPipe[1]);
+    for (const int fd : outPipe) {
+      if (fd >= 0) ::close(fd);
+    }
     return result;
   }
   ExecArguments exec(argv, environment);
 
   const auto started = steady_clock::now();
-  const pid_t pid = spawn(exec.args(), exec.env(), outPipe[1], errPipe[1], false);
-  ::close(outPipe[1]);
+  const pid_t pid = spawn(exec.args(), exec.env(), out, errPipe[1], false);
+  if (outPipe[1] >= 0) ::close(outPipe[1]);
   ::close(errPipe[1]);
   if (pid < 0) {
-    ::close(outPipe[0]);
+    if (outPipe[0] >= 0) ::close(outPipe[0]);
     ::close(errPipe[0]);
     return result;
   }
+  // A pipe that is not there (-1) is skipped by poll and counts as closed.
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
+  int open = outPipe[0] >= 0 ? 2 : 1;
   bool killed = false;
   while (open > 0) {
     const auto left = timeout - (steady_clock::now() - started);
@@ -143,15 +155,41 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
   return result;
 }
 
+// The helper with `args` through /bin/sh, `redirections` applied to it.
+std::vector<std::string> helperThroughShell(const std::vector<std::string>& args,
+                                            const std::string& redirections) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections,
+                                   helperBinary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& environment,
+                         std::chrono::seconds timeout) {
+  return runCollecting(argv, environment, timeout, -1);
+}
+
 std::string helperBinary() { return VANTOREL_HELPER_BINARY; }
 
 ProcessResult runHelperRedirected(const std::vector<std::string>& args,
                                   const std::string& redirections,
                                   const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirections,
-                                   helperBinary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProcess(argv, environment, std::chrono::seconds(30));
+  return runProcess(helperThroughShell(args, redirections), environment, std::chrono::seconds(30));
+}
+
+ProcessResult runHelperIntoClosedPipe(const std::vector<std::string>& args,
+                                      const std::string& redirections,
+                                      const std::map<std::string, std::string>& environment) {
+  int pipeFds[2];
+  if (!closeOnExecPipe(pipeFds)) return {};
+  ::close(pipeFds[0]);  // the reader is gone before the first write
+  ProcessResult result = runCollecting(helperThroughShell(args, redirections), environment,
+                                       std::chrono::seconds(30), pipeFds[1]);
+  ::close(pipeFds[1]);
+  return result;
 }
 
 std::string findProgram(const std::string& name) {

@@ -1,6 +1,6 @@
 // Child processes for tests: a program run to completion, a program left running in the
 // background, and a function run in a forked child. Every one is bounded in time and killed
-// on every path.
+// on every path. Programs start with SIGPIPE at its default action, as from a shell.
 #pragma once
 
 #include <sys/types.h>
@@ -55,6 +55,13 @@ std::string helperBinary();
 ProcessResult runHelperRedirected(const std::vector<std::string>& args,
                                   const std::string& redirections,
                                   const std::map<std::string, std::string>& environment);
+
+// runHelperRedirected with standard output on a pipe whose read end was closed before the
+// start, as at the left of a shell pipeline whose reader has gone. Only standard error is
+// collected; `out` stays empty.
+ProcessResult runHelperIntoClosedPipe(const std::vector<std::string>& args,
+                                      const std::string& redirections,
+                                      const std::map<std::string, std::string>& environment);
 
 // The full path of program `name` found on PATH; empty when there is none.
 std::string findProgram(const std::string& name);
