@@ -1,6 +1,7 @@
 // Journal detection by JOURNAL_STREAM and the priority prefixes of sd-daemon(3).
 #include "app/console.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,12 @@ int printSyncFailure(const Console& console, const std::exception& error) {
 }
 
 Console standardConsole() {
+  // Every printing mode promises "write error: CAUSE" and status 1 for lost output; a pipe
+  // whose reader has gone (`vantorel-helper --status | head -0`) would otherwise kill the
+  // process first, after a sync that did happen. Nothing in these modes needs the signal:
+  // they start no other program that would inherit it ignored, and libcurl (set up with
+  // NOSIGNAL) reports a connection that the peer closed as an error either way.
+  ::signal(SIGPIPE, SIG_IGN);
   const auto journalStream = environmentValue("JOURNAL_STREAM");
   // Standard output is written through a buffer of our own, which keeps the cause of a
   // failed write; std::cout would only say that one happened.

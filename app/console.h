@@ -62,7 +62,10 @@ struct Console {
 int printSyncFailure(const Console& console, const std::exception& error);
 
 // Standard output (through a DescriptorOutput on descriptor 1) and std::cerr, each marked as the
-// journal when JOURNAL_STREAM names its descriptor (1 or 2).
+// journal when JOURNAL_STREAM names its descriptor (1 or 2). For the modes that print, and
+// called before they write anything: it sets SIGPIPE to be ignored for the rest of the process,
+// so that a write to a pipe whose reader has gone fails with EPIPE, which finish() reports,
+// instead of ending the process without a word. Main thread only.
 Console standardConsole();
 
 // True when `journalStream` is "DEVICE:INODE" in decimal and names the file that `fd` is

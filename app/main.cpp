@@ -28,8 +28,14 @@ int main(int argc, char** argv) {
       vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
 
   // Decided before any GUI object exists, so the command-line modes need no display.
+  const Mode mode = vantorel::chooseMode(argc, argv);
+  // The tray app writes no output of its own that a reader waits for, and keeps the signal
+  // dispositions it was started with.
+  if (mode == Mode::kTrayApp) return vantorel::launchTrayApp(argc, argv, settings);
+
+  // From here on a mode prints, and every write goes through this console.
   const vantorel::Console console = vantorel::standardConsole();
-  switch (vantorel::chooseMode(argc, argv)) {
+  switch (mode) {
     case Mode::kSyncOnce:
       return vantorel::runOneShot(settings, console);
     case Mode::kSetToken:
@@ -54,5 +60,5 @@ int main(int argc, char** argv) {
     case Mode::kTrayApp:
       break;
   }
-  return vantorel::launchTrayApp(argc, argv, settings);
+  return 1;  // not reached: the tray app started above
 }
