@@ -16,9 +16,8 @@ std::string tooLong(const std::string& connectPage) {
          " bytes, so it is not a sync token. Copy the token again from " + connectPage + ".";
 }
 
-// Why `token` cannot be a sync token, or empty when it can.
-std::string refusal(const std::string& token, const std::string& connectPage) {
-  const auto fault = tokenFault(token);
+// Why a token with `fault` cannot be stored, or empty when it has none.
+std::string refusal(std::optional<TokenFault> fault, const std::string& connectPage) {
   if (!fault) return {};
   switch (*fault) {
     case TokenFault::kEmpty:
@@ -42,20 +41,21 @@ int runSetToken(const std::filesystem::path& configFile, const std::string& defa
   const std::string connectPage = defaultApiUrl + "/connect";
   std::optional<std::filesystem::path> kept;
   try {
-    // A line no longer than the longest token, so that one without end is refused at once.
+    // The longest token with room for a line break and spaces around it: the limit is the
+    // trimmed token's, and a line without end is still refused after a few KiB.
     const auto line = readFirstLine(
-        inputFd, kMaxTokenBytes,
+        inputFd, kMaxTokenInputBytes,
         "Paste the sync token from " + connectPage + " (it is not shown): ", console.err);
     if (!line) {
       console.failure(kSaveFailed + tooLong(connectPage));
       return 1;
     }
-    const std::string token = tokenFromInput(*line);
-    if (const std::string reason = refusal(token, connectPage); !reason.empty()) {
+    const EnteredToken entered = tokenFromInput(*line);
+    if (const std::string reason = refusal(entered.fault, connectPage); !reason.empty()) {
       console.failure(kSaveFailed + reason);
       return 1;
     }
-    kept = storePairedToken(configFile, token, defaultApiUrl);
+    kept = storePairedToken(configFile, entered.token, defaultApiUrl);
   } catch (const std::exception& error) {
     console.failure(kSaveFailed + describeError(error));
     return 1;

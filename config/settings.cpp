@@ -50,9 +50,12 @@ std::optional<TokenFault> tokenFault(std::string_view token) {
   return std::nullopt;
 }
 
-std::string tokenFromInput(const std::string& text) {
+EnteredToken tokenFromInput(const std::string& text) {
   // Trimming repairs invalid UTF-8 on the way; such text must reach the rule as it is.
-  return isValidUtf8(text) ? trimWhitespaceAndNewlines(text) : text;
+  EnteredToken entered{isValidUtf8(text) ? trimWhitespaceAndNewlines(text) : text, {}};
+  entered.fault =
+      text.size() > kMaxTokenInputBytes ? TokenFault::kTooLong : tokenFault(entered.token);
+  return entered;
 }
 
 std::string StoredSettings::ingestUrl() const { return apiBaseUrl + kIngestPath; }

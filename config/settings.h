@@ -28,10 +28,23 @@ enum class TokenFault {
 // `token` is one, else why not. Each caller words the fault in its own message.
 std::optional<TokenFault> tokenFault(std::string_view token);
 
-// A typed or pasted token as it is judged and stored: without the white space and line
-// breaks at its ends. Text that is not UTF-8 is returned unchanged, so that tokenFault
-// refuses it rather than a repaired copy.
-std::string tokenFromInput(const std::string& text);
+// The most bytes of typed or pasted text that are judged as a token: the longest token with
+// room for a line break (CR LF) and white space around it. Whoever reads such text may stop
+// here, since anything longer is refused whatever it holds.
+inline constexpr std::size_t kMaxTokenInputBytes = kMaxTokenBytes + 64;
+
+// A typed or pasted token as it is judged and stored.
+struct EnteredToken {
+  std::string token;                // the text without the white space and line breaks at
+                                    // its ends
+  std::optional<TokenFault> fault;  // why `token` cannot be stored; nothing when it can
+};
+
+// `text` as a token, by the one rule: the byte limit holds for the trimmed token, so the
+// longest token pasted with a line break or spaces around it is taken. Text longer than
+// kMaxTokenInputBytes is kTooLong. Text that is not UTF-8 is left as it is, so that the
+// rule refuses it rather than a repaired copy.
+EnteredToken tokenFromInput(const std::string& text);
 
 // The inserted counts of the last sync, each nothing when it is missing or not a number.
 struct InsertedCounts {

@@ -217,8 +217,7 @@ void AppDelegate::configureToken() {
   const AlertResponse response = showModal(dialog);
   if (response.button != 0) return;
 
-  const std::string token = tokenFromInput(response.fieldText);
-  const auto fault = tokenFault(token);
+  const auto [token, fault] = tokenFromInput(response.fieldText);
   if (fault == TokenFault::kEmpty) return;
   // A line break or other control character inside would split the upload's header.
   if (fault == TokenFault::kNotPlainText) {

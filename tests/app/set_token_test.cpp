@@ -186,6 +186,40 @@ TEST_F(SetToken, ALineLongerThanAFewKibIsRefusedWithoutReadingOn) {
   EXPECT_EQ(config()["token"], "vth_" + std::string(4092, 'y'));
 }
 
+TEST_F(SetToken, TheByteLimitHoldsForTheTrimmedToken) {
+  writeConfig({{"token", "vth_kept"}}, configFile());
+  const std::string before = test::readFile(configFile());
+  const std::string longest = "vth_" + std::string(4092, 'y');
+  const struct {
+    const char* name;
+    std::string input;
+    bool saved;  // as `longest`; otherwise refused as too long
+  } cases[] = {
+      {"CR LF", longest + "\r\n", true},
+      {"a leading space", " " + longest + "\n", true},
+      {"trailing spaces", longest + "   \n", true},
+      {"tabs, a no-break space and CR LF", "\t\u00a0" + longest + " \t\r\n", true},
+      {"one byte more and CR LF", longest + "y\r\n", false},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = run(c.input);
+    if (c.saved) {
+      EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+      EXPECT_EQ(result.out, "Token saved.\n") << c.name;
+      EXPECT_TRUE(config()["token"] == longest) << c.name;  // not printed: 4 KiB
+      test::writeFile(configFile(), before);
+    } else {
+      EXPECT_EQ(result.exitCode, 1) << c.name;
+      EXPECT_EQ(result.err,
+                "Could not save the token: the first line of standard input is longer than "
+                "4096 bytes, so it is not a sync token. Copy the token again from "
+                "https://vantorel.example/connect.\n")
+          << c.name;
+      EXPECT_EQ(test::readFile(configFile()), before) << c.name;
+    }
+  }
+}
+
 TEST_F(SetToken, AFailedWriteGivesItsReason) {
   test::writeFile(configFile().parent_path(), "a file where the directory belongs");
   const ProcessResult result = run("vth_secret_unsaved\n");

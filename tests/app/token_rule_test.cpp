@@ -27,7 +27,8 @@ class TokenRule : public ::testing::Test {
     return config ? config->value("token", "") : "";
   }
 
-  Verdicts judge(const std::string& text) {
+  // What each caller made of `text`, which the dialog and --set-token get as `entered`.
+  Verdicts judge(const std::string& text, const std::string& entered) {
     Verdicts verdicts{};
     // The dialog: pasted and saved.
     sandbox_.configure(server_.baseUrl(), "vth_before");
@@ -37,14 +38,15 @@ class TokenRule : public ::testing::Test {
                            [](const SyncSettings&) { return SyncResult{}; });
       delegate.launch();
       ui.runAll();
-      ui.responses.push_back({0, text});
+      ui.responses.push_back({0, entered});
       ui.choose("Configure Sync Token\u2026");
       ui.runAll();
       verdicts.dialog = storedToken() == text;
     }
     // --set-token: the first line of standard input.
     sandbox_.configure(server_.baseUrl(), "vth_before");
-    test::writeFile(sandbox_.home / "input", text + "\n");
+    const bool endsLine = !entered.empty() && entered.back() == '\n';
+    test::writeFile(sandbox_.home / "input", endsLine ? entered : entered + "\n");
     const auto set = test::runHelperRedirected(
         {"--set-token"}, "<\"$INPUT\"",
         {{"HOME", sandbox_.home.path().string()}, {"INPUT", (sandbox_.home / "input").string()}});
@@ -64,11 +66,21 @@ class TokenRule : public ::testing::Test {
   test::SyncSandbox sandbox_;
 };
 
+// `count` copies of U+00E9, two bytes each in UTF-8 but one character.
+std::string multiByte(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\u00e9";
+  return text;
+}
+
 TEST_F(TokenRule, EveryCallerAcceptsAndRefusesTheSameTexts) {
+  const std::string longest = "vth_" + std::string(4092, 'x');
   const struct {
     const char* name;
     std::string text;
     bool token;
+    // Typed or pasted around the text; the dialog and --set-token store it without them.
+    std::string before = "", after = "";
   } cases[] = {
       {"a plain token", "vth_plain_token_1", true},
       {"non-ASCII text", "vth_caf\u00e9_\u2603", true},
@@ -76,11 +88,17 @@ TEST_F(TokenRule, EveryCallerAcceptsAndRefusesTheSameTexts) {
       {"an inner tab", "vth_tab\tinside", false},
       {"an escape sequence", "vth_esc\x1b[2Jinside", false},
       {"a C1 control", "vth_c1\u0085inside", false},
-      {"4096 bytes", "vth_" + std::string(4092, 'x'), true},
-      {"4097 bytes", "vth_" + std::string(4093, 'x'), false},
+      {"4096 bytes", longest, true},
+      {"4097 bytes", longest + "x", false},
+      // The limit holds for the token, not for what was pasted around it.
+      {"4096 bytes and CR LF", longest, true, "", "\r\n"},
+      {"4096 bytes after a space", longest, true, " "},
+      {"4096 bytes and trailing spaces", longest, true, "", "   "},
+      {"4096 bytes in two-byte characters and CR LF", "vth_" + multiByte(2046), true, "", "\r\n"},
+      {"4097 bytes and CR LF", longest + "x", false, "", "\r\n"},
   };
   for (const auto& c : cases) {
-    const Verdicts verdicts = judge(c.text);
+    const Verdicts verdicts = judge(c.text, c.before + c.text + c.after);
     EXPECT_EQ(verdicts.dialog, c.token) << c.name << ": the dialog";
     EXPECT_EQ(verdicts.setToken, c.token) << c.name << ": --set-token";
     EXPECT_EQ(verdicts.status, c.token) << c.name << ": --status";
