@@ -212,8 +212,11 @@ void AppDelegate::configureToken() {
   dialog.informativeText = "Paste the Helper sync token from " + pageUrl("/connect") +
                            ".\nIt only writes your own summaries to your own account.";
   dialog.buttons = {"Save", "Cancel"};
+  // The note holds: text beyond the field's limit is beyond it in bytes too.
   dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026", 360, 24,
-                             menu_text::kMaxTokenLength};
+                             menu_text::kTokenFieldMaxLength,
+                             "That was longer than " + std::to_string(kMaxTokenBytes) +
+                                 " bytes, so it is not a sync token. Copy the token again."};
   const AlertResponse response = showModal(dialog);
   if (response.button != 0) return;
 
@@ -231,10 +234,10 @@ void AppDelegate::configureToken() {
     return;
   }
   if (fault == TokenFault::kTooLong) {
-    // The field takes no more; another way of entering it might.
+    // The field's own limit leaves room for white space around the longest token.
     showModal({kSaveFailed,
-               "The pasted text is longer than " + std::to_string(menu_text::kMaxTokenLength) +
-                   " characters, so it is not a sync token. Copy the token again from " +
+               "The pasted text is longer than " + std::to_string(kMaxTokenBytes) +
+                   " bytes, so it is not a sync token. Copy the token again from " +
                    pageUrl("/connect") + ".",
                AlertStyle::kWarning,
                {},

@@ -37,10 +37,12 @@ inline constexpr const char* kIconGone =
 inline constexpr const char* kTokenRefusedHint =
     "The service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
     "again.";
-// The most characters that the token field takes: a token is far shorter (at most
-// kMaxTokenBytes bytes by the token rule), and a header of more is refused by servers (which
-// would fail every run with HTTP 400).
-inline constexpr std::size_t kMaxTokenLength = kMaxTokenBytes;
+// The most that the token field takes, in the UTF-16 code units that the field counts: a
+// guard against a pasted file, not the token rule. The rule counts the bytes of the trimmed
+// UTF-8 token and judges whatever the field passes on. A code unit is never less than one
+// byte in UTF-8, so text beyond this is beyond kMaxTokenInputBytes too: the field never
+// refuses what the rule would take, such as the longest token pasted with a line break.
+inline constexpr std::size_t kTokenFieldMaxLength = kMaxTokenInputBytes;
 }  // namespace menu_text
 
 // Lives on the main thread for the life of the process and outlives every run it starts

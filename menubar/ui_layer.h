@@ -74,13 +74,15 @@ class StatusItem {
 enum class AlertStyle { kWarning, kInformational };
 
 // A single-line entry field that never shows its text in the clear. With a `maxLength`
-// (in characters; 0 for none) the field takes no more and says so when more was typed or
-// pasted, rather than keep a cut text.
+// (in UTF-16 code units, as the toolkit counts; 0 for none) the field takes no more: when
+// more was typed or pasted it empties itself, rather than keep a cut text, and shows
+// `tooLongNote`.
 struct MaskedField {
   std::string placeholder;
   int width = 360;  // points
   int height = 24;
   std::size_t maxLength = 0;
+  std::string tooLongNote{};
 };
 
 // A modal alert. With no buttons the platform shows one "OK" button. The first button is

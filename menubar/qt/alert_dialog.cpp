@@ -77,7 +77,7 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
     field_->setFixedSize(spec.field->width, spec.field->height);
     field_->setAccessibleName(QStringLiteral("Sync token"));
     texts->addWidget(field_);
-    if (spec.field->maxLength > 0) limitField(spec.field->maxLength, *texts);
+    if (spec.field->maxLength > 0) limitField(*spec.field, *texts);
   }
 
   auto* box = new QDialogButtonBox;
@@ -125,11 +125,9 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   layout->addWidget(box);
 }
 
-void AlertDialog::limitField(std::size_t maxLength, QVBoxLayout& texts) {
-  field_->setMaxLength(static_cast<int>(maxLength));
-  limitNote_ = textLabel("That was longer than " + std::to_string(maxLength) +
-                             " characters, so it is not a sync token. Copy the token again.",
-                         false);
+void AlertDialog::limitField(const MaskedField& spec, QVBoxLayout& texts) {
+  field_->setMaxLength(static_cast<int>(spec.maxLength));
+  limitNote_ = textLabel(spec.tooLongNote, false);
   limitNote_->hide();
   texts.addWidget(limitNote_);
   // Qt cuts a longer paste to the maximum and says nothing: the field is emptied instead, so

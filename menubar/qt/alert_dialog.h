@@ -28,7 +28,7 @@ QString withoutWordJoiners(QString text);
 // whatever has the focus (returnPicksDefaultButton); elsewhere Return presses the focused
 // button. Escape and closing the window answer as the button titled "Cancel" (or -1 without
 // one). With no buttons there is one "OK". A field starts empty, masked, and with the focus;
-// input beyond its maximum empties it and shows a note that says why.
+// input beyond its maximum empties it and shows its note, which says why.
 class AlertDialog : public QDialog {
  public:
   explicit AlertDialog(const AlertSpec& spec, QWidget* parent = nullptr);
@@ -47,7 +47,7 @@ class AlertDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void limitField(std::size_t maxLength, QVBoxLayout& texts);
+  void limitField(const MaskedField& spec, QVBoxLayout& texts);
 
   QLineEdit* field_ = nullptr;  // owned by the dialog
   QLabel* limitNote_ = nullptr;

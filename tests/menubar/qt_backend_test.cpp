@@ -17,11 +17,15 @@
 #include <cmath>
 #include <map>
 
+#include "config/config.h"
+#include "menubar/app_delegate.h"
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/qt_menu.h"
 #include "menubar/qt/qt_ui.h"
 #include "menubar/qt/tray_wait.h"
 #include "menubar/qt/wake_timer.h"
+#include "tests/support/fake_ui.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantorel {
 namespace {
@@ -328,6 +332,7 @@ TEST(QtAlert, ReturnPressesTheFocusedButtonAndFromTheFieldSaves) {
 TEST(QtAlert, APasteBeyondTheMaximumEmptiesTheFieldAndSaysSo) {
   AlertSpec spec = tokenDialog();
   spec.field->maxLength = 4096;
+  spec.field->tooLongNote = "That was longer than 4096 bytes.";
   AlertDialog dialog(spec);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -344,9 +349,58 @@ TEST(QtAlert, APasteBeyondTheMaximumEmptiesTheFieldAndSaysSo) {
   field->paste();
   EXPECT_TRUE(field->text().isEmpty()) << "never a cut token";
   EXPECT_TRUE(dialog.limitNote()->isVisible());
-  EXPECT_TRUE(dialog.limitNote()->text().contains("longer than 4096 characters"));
+  EXPECT_EQ(dialog.limitNote()->text(), "That was longer than 4096 bytes.");
   QTest::keyClicks(field, "vth_");
   EXPECT_FALSE(dialog.limitNote()->isVisible());
+}
+
+// The fake layer, but with the delegate's token dialog shown as the real alert: `paste` goes
+// into its field through the clipboard, and Save answers with what the field then holds.
+class PastingUi : public test::FakeUi {
+ public:
+  AlertResponse runModal(const AlertSpec& alert) override {
+    if (!alert.field) return FakeUi::runModal(alert);
+    alerts.push_back(alert);
+    AlertDialog dialog(alert);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::clipboard()->setText(QString::fromStdString(paste));
+    dialog.field()->paste();
+    noteShown = dialog.limitNote() && dialog.limitNote()->isVisible();
+    return {0, dialog.field()->text().toStdString()};
+  }
+
+  std::string paste;
+  bool noteShown = false;
+};
+
+TEST(QtTokenDialog, TheFieldPassesTheLongestTokenWithWhiteSpaceAroundItToTheRule) {
+  const std::string longest = "vth_" + std::string(4092, 'x');
+  const struct {
+    const char* name;
+    std::string paste;
+    bool stored;  // as `longest`; otherwise nothing is stored
+    bool noteShown = false;
+  } cases[] = {
+      {"CR LF", longest + "\r\n", true},
+      {"a leading space", " " + longest, true},
+      {"trailing spaces", longest + "   ", true},
+      {"one byte more", longest + "x", false},
+      {"a whole file", std::string(40000, 'x'), false, true},
+  };
+  for (const auto& c : cases) {
+    test::TempDir home;
+    SyncSettings settings;
+    settings.configFile = configFileURL(home.path());
+    settings.defaultApiUrl = "https://vantorel.example";
+    PastingUi ui;
+    AppDelegate delegate(ui, settings, [](const SyncSettings&) { return SyncResult{}; });
+    ui.paste = c.paste;
+    delegate.configureToken();
+    const auto config = readConfig(settings.configFile);
+    EXPECT_EQ(config && config->value("token", "") == longest, c.stored) << c.name;
+    EXPECT_EQ(ui.noteShown, c.noteShown) << c.name;
+  }
 }
 
 TEST(QtAlert, AddressesNeverBreakAndCopyAsWrittenTheFieldIsNamedAndTheSizeFixed) {

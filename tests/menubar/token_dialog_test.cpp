@@ -64,7 +64,11 @@ TEST_F(TokenDialog, ShowsAnEmptyMaskedFieldWithSaveAndCancel) {
   EXPECT_EQ(dialog.field->placeholder, "vth_\u2026");
   EXPECT_EQ(dialog.field->width, 360);
   EXPECT_EQ(dialog.field->height, 24);
-  EXPECT_EQ(dialog.field->maxLength, 4096u);
+  // Room for the longest token with a line break and spaces around it.
+  EXPECT_EQ(dialog.field->maxLength, kMaxTokenInputBytes);
+  EXPECT_GE(dialog.field->maxLength, 4096u + 2);
+  EXPECT_EQ(dialog.field->tooLongNote,
+            "That was longer than 4096 bytes, so it is not a sync token. Copy the token again.");
   // The stored token appears nowhere in what the dialog is given to show.
   EXPECT_EQ(dialog.informativeText.find("vth_stored"), std::string::npos);
   EXPECT_EQ(readConfig(configFile())->at("token"), "vth_stored_secret");
@@ -175,6 +179,41 @@ TEST_F(TokenDialog, NothingChangesForCancelEmptyControlCharactersOrOverlongText)
   const std::string longest = "vth_a" + std::string(4091, 'x');
   answer(0, longest);
   EXPECT_EQ(readConfig(configFile())->at("token"), longest) << "the maximum itself is stored";
+}
+
+TEST_F(TokenDialog, TheByteLimitHoldsForTheTrimmedToken) {
+  const std::string longest = "vth_" + std::string(4092, 'x');
+  std::string wide = "vth_";  // 4096 bytes in 2050 characters
+  for (int i = 0; i < 2046; ++i) wide += "\u00e9";
+  const struct {
+    const char* name;
+    std::string pasted;
+    std::string stored;  // empty: refused as too long
+  } cases[] = {
+      {"CR LF", longest + "\r\n", longest},
+      {"a leading space", " " + longest, longest},
+      {"trailing spaces", longest + "   ", longest},
+      {"two-byte characters and CR LF", wide + "\r\n", wide},
+      {"4097 bytes", longest + "x", ""},
+      // Far fewer than 4096 characters: the limit counts bytes.
+      {"4097 bytes in two-byte characters", wide + "x\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    writeConfig({{"token", "vth_kept"}}, configFile());
+    ui_.alerts.clear();
+    runs_ = 0;
+    answer(0, c.pasted);
+    const std::string expected = c.stored.empty() ? "vth_kept" : c.stored;
+    EXPECT_TRUE(readConfig(configFile())->at("token") == expected) << c.name;  // 4 KiB
+    EXPECT_EQ(runs_, c.stored.empty() ? 0 : 1) << c.name;
+    ASSERT_EQ(ui_.alerts.size(), c.stored.empty() ? 2u : 1u) << c.name;
+    if (c.stored.empty()) {
+      EXPECT_EQ(ui_.alerts[1].informativeText,
+                "The pasted text is longer than 4096 bytes, so it is not a sync token. Copy the "
+                "token again from https://vantorel.example/connect.")
+          << c.name;
+    }
+  }
 }
 
 TEST_F(TokenDialog, AFailedWriteIsShownAndNoSyncStarts) {

@@ -27,6 +27,21 @@ StatusItem& FakeUi::createStatusItem() {
   return *statusItems.back();
 }
 
+namespace {
+
+// The length of UTF-8 `text` in UTF-16 code units, as a Qt field counts it.
+std::size_t utf16Length(const std::string& text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // a lead byte begins a character
+    if (byte >= 0xF0) ++units;           // beyond U+FFFF: a surrogate pair
+  }
+  return units;
+}
+
+}  // namespace
+
 AlertResponse FakeUi::runModal(const AlertSpec& alert) {
   alerts.push_back(alert);
   ++modalDepth;
@@ -35,6 +50,11 @@ AlertResponse FakeUi::runModal(const AlertSpec& alert) {
   if (responses.empty()) return {0, ""};
   AlertResponse response = responses.front();
   responses.pop_front();
+  // As the real field: text beyond its maximum empties it, rather than reach the delegate.
+  if (alert.field && alert.field->maxLength > 0 &&
+      utf16Length(response.fieldText) > alert.field->maxLength) {
+    response.fieldText.clear();
+  }
   return response;
 }
 

@@ -108,7 +108,9 @@ class FakeUi : public UiLayer {
   bool accessory = false;
   std::vector<std::unique_ptr<FakeStatusItem>> statusItems;
   std::vector<AlertSpec> alerts;
-  std::deque<AlertResponse> responses;            // answers for the next alerts; default {0, ""}
+  // Answers for the next alerts (default {0, ""}). A field text beyond the field's maximum
+  // comes back empty, as the real field empties itself.
+  std::deque<AlertResponse> responses;
   std::function<void(const AlertSpec&)> onAlert;  // runs while an alert is up
   int modalDepth = 0;                             // alerts open now (nested ones count)
   int raisedModal = 0;
