@@ -54,12 +54,16 @@ TEST(TrayFaults, FullDiskShowsCouldNotSaveTheTokenAndStartsNoSync) {
     none.rlim_cur = 0;
     ::setrlimit(RLIMIT_FSIZE, &none);
   }
-  tray.saveToken("vth_new_" + std::string(8192, 'n'));
+  // The longest token that the rule takes, so that the write needs the most room; a longer
+  // one would be refused before anything is written.
+  tray.saveToken("vth_new_" + std::string(4088, 'n'));
   ::setrlimit(RLIMIT_FSIZE, &saved);
 
   ASSERT_EQ(tray.ui.alerts.size(), 2u);  // the dialog, then the failure
   EXPECT_EQ(tray.ui.alerts[1].message, "Could not save the token");
   EXPECT_FALSE(tray.ui.alerts[1].informativeText.empty());
+  EXPECT_EQ(tray.ui.alerts[1].informativeText.find("not a sync token"), std::string::npos)
+      << "the write failed, not the token rule";
   EXPECT_EQ(test::readFile(sandbox.configFile()), before);
   EXPECT_EQ(server.requests().size(), launchRequests);
   if (whyNoTmpfs.empty()) test::unmount(dotConfig);
