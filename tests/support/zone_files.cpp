@@ -37,4 +37,12 @@ std::string makeZoneFile(const ZoneFileSpec& spec) {
   return out + spec.footer;
 }
 
+std::string upToRoot(const std::filesystem::path& dir) {
+  std::string up;
+  for (const auto& part : std::filesystem::canonical(dir).relative_path()) {
+    if (!part.empty()) up += "../";
+  }
+  return up;
+}
+
 }  // namespace vantorel::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace vantorel::test {
@@ -23,5 +24,9 @@ struct ZoneFileSpec {
 };
 
 std::string makeZoneFile(const ZoneFileSpec& spec);
+
+// "../" for each folder from the root down to `dir` as the system resolves it (through its
+// links): a path relative to `dir` that starts with it starts at the root.
+std::string upToRoot(const std::filesystem::path& dir);
 
 }  // namespace vantorel::test
