@@ -43,6 +43,8 @@ void expectSameDays(const std::string& id, const std::string& sameAs, const std:
   }
 }
 
+// The GNU C library's days, which the helper follows; other C libraries differ in details.
+#ifdef __GLIBC__
 // The local date of `t` by the C library, for the TZ currently set.
 std::string cDateText(std::int64_t t) {
   const std::time_t at = t;
@@ -63,6 +65,7 @@ void expectCLibraryDays(const std::string& id, const std::string& label) {
     }
   }
 }
+#endif
 
 class TimeZone : public ::testing::Test {
  protected:
@@ -138,8 +141,10 @@ TEST_F(TimeZone, EachFormOfTzNamesTheZoneThatTheSystemMeans) {
     const std::string id = currentTimezoneId();
     EXPECT_EQ(id, c.id) << "TZ=" << c.tz;
     expectSameDays(id, c.sameDaysAs, "TZ=" + c.tz);
+#ifdef __GLIBC__
     // right/ zones count leap seconds, which the days leave out.
     if (c.tz.find("right/") == std::string::npos) expectCLibraryDays(id, "TZ=" + c.tz);
+#endif
   }
 }
 

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::makeZoneFile;
 
+#ifdef __GLIBC__
 // Whether the C library reads the zone file at `path`: its local time then has a name, where
 // the rule it falls back to (the path) gives none.
 bool cLibraryUses(const fs::path& path) {
@@ -25,6 +26,7 @@ bool cLibraryUses(const fs::path& path) {
   std::tm local{};
   return ::localtime_r(&at, &local) != nullptr && local.tm_zone && *local.tm_zone != '\0';
 }
+#endif
 
 TEST(ZoneFile, UsedWhereTheCLibraryUsesItWithTheRuleItReads) {
   test::TempDir dir;
