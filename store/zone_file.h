@@ -11,9 +11,10 @@ namespace vantorel {
 // The most of a zone file that is read. The C library sets no bound: it sizes its buffer
 // from the header's counts and takes whatever follows the data as the rule. The largest file
 // of the tz database is under 4 KiB (right/Europe/London), and the tz reference code's reader
-// refuses more than 2000 transitions, about 40 KiB of data; 256 KiB is far beyond both and
-// keeps a TZ that names some large file from reading it whole. A file larger than this is read
-// as far as the bound: its zone, when it lies within the bound, is what the C library sees too.
+// takes at most 2000 transitions and 256 types, a file of about 33 KiB; 256 KiB is far beyond
+// both, and keeps a TZ that names some large file from being read whole. A larger file is
+// read as far as the bound: its zone, when it lies within the bound, is what the C library
+// sees too.
 inline constexpr std::size_t kMaxZoneFileBytes = 256 * 1024;
 
 struct ZoneFile {
