@@ -20,6 +20,7 @@
 
 #include "base/file_descriptor.h"
 #include "base/file_lock.h"
+#include "base/file_read.h"
 #include "base/iso_time.h"
 #include "config/config_test_hook.h"
 #include "config/file_sync.h"
@@ -73,20 +74,6 @@ void writeAll(int fd, const std::string& text, const std::filesystem::path& path
     if (n < 0) fail("Could not write", path);
     written += static_cast<size_t>(n);
   }
-}
-
-// Up to `limit` bytes of `fd`; nullopt on a read error.
-std::optional<std::string> readAtMost(int fd, std::size_t limit) {
-  std::string text;
-  char buffer[16384];
-  while (text.size() < limit) {
-    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
 }
 
 // Removes a temporary file that did not make it into place.

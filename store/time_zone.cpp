@@ -1,14 +1,14 @@
 // Naming the system's time zone from TZ, zone file paths, symbolic links and file contents.
 #include "store/time_zone.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 
+#include "base/file_read.h"
 #include "config/environment.h"
 #include "store/icu_zone.h"
 #include "store/posix_zone.h"
+#include "store/zone_file.h"
 
 namespace vantorel {
 namespace {
@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 // Links followed from a zone file path before giving up on a loop.
 constexpr int kMaxLinks = 32;
-// Zone files are a few kilobytes; anything far larger is not one.
-constexpr std::uintmax_t kMaxZoneFileBytes = 1 << 20;
+// The zone lists and /etc/timezone are read whole or not at all; tzdata.zi, the largest,
+// is about 110 KiB.
+constexpr std::size_t kMaxListBytes = 4 << 20;
 
 // `name` without a leading "posix/" or "right/": the same zones, without and with leap seconds.
 std::string withoutSubtree(const std::string& name) {
@@ -28,25 +29,20 @@ std::string withoutSubtree(const std::string& name) {
   return name;
 }
 
-// The content of a regular file that starts like a zone file (TZif); nullopt otherwise.
-std::optional<std::string> readZoneFile(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxZoneFileBytes) {
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return std::nullopt;
-  if (data.rfind("TZif", 0) != 0) return std::nullopt;
-  return data;
+// The text of the list file at `path` as lines; empty when it cannot be read whole.
+std::istringstream listFile(const fs::path& path) {
+  std::optional<std::string> text = readFileStart(path, kMaxListBytes + 1);
+  if (!text || text->size() > kMaxListBytes) text.reset();
+  return std::istringstream(text.value_or(""));
 }
 
-// The POSIX rule that ends a zone file of version 2 or later, between its last two newlines.
-std::optional<std::string> zoneFileRule(const std::string& data) {
-  if (data.size() < 6 || data[4] < '2' || data.back() != '\n') return std::nullopt;
-  const std::size_t open = data.rfind('\n', data.size() - 2);
-  if (open == std::string::npos) return std::nullopt;
-  return data.substr(open + 1, data.size() - open - 2);
+// The first zoneinfo directory that exists.
+std::optional<fs::path> firstZoneinfoDir(const ZoneFiles& files) {
+  std::error_code error;
+  for (const fs::path& dir : files.zoneinfoDirs) {
+    if (fs::is_directory(dir, error)) return dir;
+  }
+  return std::nullopt;
 }
 
 // The name of `path` (absolute and normal) relative to a zoneinfo directory, when a zone
@@ -71,9 +67,14 @@ std::optional<std::string> zoneFileName(const fs::path& start, const ZoneFiles& 
   std::error_code error;
   fs::path path = start;
   for (int hop = 0; hop < kMaxLinks; ++hop) {
-    path = fs::absolute(path, error).lexically_normal();
+    path = fs::absolute(path, error);
     if (error) return std::nullopt;
-    if (auto name = nameInZoneinfo(path, files)) return name;
+    // The path as written names the file only where it leads to the file that is opened:
+    // ".." after a linked directory goes up from the link's target, not from the link.
+    const fs::path normal = path.lexically_normal();
+    if (fs::equivalent(normal, path, error)) {
+      if (auto name = nameInZoneinfo(normal, files)) return name;
+    }
     if (!fs::is_symlink(path, error)) break;
     const fs::path target = fs::read_symlink(path, error);
     if (error) break;
@@ -90,16 +91,17 @@ bool zoneHasContent(const std::string& name, const std::string& content, const Z
   const std::optional<fs::path> file = zoneinfoFile(name, files);
   std::error_code error;
   if (!file || fs::file_size(*file, error) != content.size() || error) return false;
-  return readZoneFile(*file) == content;
+  const std::optional<ZoneFile> zone = readZoneFile(*file);
+  return zone && zone->bytes == content;
 }
 
 // The name of a copied zone file with bytes `content`: the one written beside it when that
 // zone's file is the same, else the first canonical zone whose file is the same. Link names
 // are never chosen here: they are older names (Atlantic/Jan_Mayen for Europe/Berlin's data).
 std::optional<std::string> copiedZoneName(const std::string& content, const ZoneFiles& files) {
-  std::ifstream in(files.localtimeName);
+  std::istringstream in = listFile(files.localtimeName);
   std::string written;
-  if (in && std::getline(in, written)) {
+  if (std::getline(in, written)) {
     while (!written.empty() && (written.back() == ' ' || written.back() == '\r')) {
       written.pop_back();
     }
@@ -130,22 +132,22 @@ bool isLocaltime(const fs::path& path, const ZoneFiles& files) {
 }
 
 // The identifier for the zone file at `path`: its name, else (for the system's own copy) the
-// zone with its content, else the rule that ends it, else UTC, which the C library falls
-// back to for a file it cannot read.
-std::string zoneFileId(const fs::path& path, const ZoneFiles& files) {
-  if (auto name = zoneFileName(path, files)) return *name;
-  const std::optional<std::string> content = readZoneFile(path);
-  if (!content) return "UTC";
+// zone with its content, else the rule that ends it, else UTC. nullopt when the C library
+// cannot use the file (see readZoneFile), so that the caller falls back as it does.
+std::optional<std::string> zoneFileId(const fs::path& path, const ZoneFiles& files) {
+  const std::optional<ZoneFile> file = readZoneFile(path);
+  if (!file) return std::nullopt;
+  if (auto name = zoneFileName(path, files)) return name;
   if (isLocaltime(path, files)) {
-    if (auto name = copiedZoneName(*content, files)) return *name;
+    if (auto name = copiedZoneName(file->bytes, files)) return name;
   }
-  if (auto rule = zoneFileRule(*content)) return ruleId(*rule);
+  if (file->rule) return ruleId(*file->rule);
   return "UTC";
 }
 
 // The zone names listed in a zone1970.tab or zone.tab file: the third column.
 void readZoneTable(const fs::path& table, std::vector<std::string>& zones) {
-  std::ifstream in(table);
+  std::istringstream in = listFile(table);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line.front() == '#') continue;
     std::istringstream fields(line);
@@ -166,13 +168,7 @@ const ZoneFiles& systemZoneFiles() {
   return files;
 }
 
-bool hasZoneFiles(const ZoneFiles& files) {
-  std::error_code error;
-  for (const fs::path& dir : files.zoneinfoDirs) {
-    if (fs::is_directory(dir, error)) return true;
-  }
-  return false;
-}
+bool hasZoneFiles(const ZoneFiles& files) { return firstZoneinfoDir(files).has_value(); }
 
 std::optional<fs::path> zoneinfoFile(const std::string& name, const ZoneFiles& files) {
   const fs::path relative(name);
@@ -180,17 +176,15 @@ std::optional<fs::path> zoneinfoFile(const std::string& name, const ZoneFiles& f
   for (const fs::path& part : relative) {
     if (part == "..") return std::nullopt;
   }
-  std::error_code error;
-  for (const fs::path& dir : files.zoneinfoDirs) {
-    if (fs::is_directory(dir, error)) return dir / relative;
-  }
-  return std::nullopt;
+  const std::optional<fs::path> dir = firstZoneinfoDir(files);
+  if (!dir) return std::nullopt;
+  return *dir / relative;
 }
 
 ZoneNames listedZoneNames(const ZoneFiles& files) {
   ZoneNames names;
   if (const auto zi = zoneinfoFile("tzdata.zi", files)) {
-    std::ifstream in(*zi);
+    std::istringstream in = listFile(*zi);
     for (std::string line; std::getline(in, line);) {
       std::istringstream fields(line);
       std::string kind, first, second;
@@ -209,17 +203,21 @@ ZoneNames listedZoneNames(const ZoneFiles& files) {
 }
 
 std::string timezoneIdFor(const std::optional<std::string>& tz, const ZoneFiles& files) {
-  if (!tz) return zoneFileId(files.localtime, files);
+  if (!tz) return zoneFileId(files.localtime, files).value_or("UTC");
   // A leading ":" asks for a zone file; the C library reads the rest in the same way.
   const std::string text = tz->rfind(':', 0) == 0 ? tz->substr(1) : *tz;
   if (text.empty()) return "UTC";
-  if (text.front() == '/') return zoneFileId(text, files);
+  // No rule starts with "/": a file that cannot be used leaves UTC.
+  if (text.front() == '/') return zoneFileId(text, files).value_or("UTC");
   if (!hasZoneFiles(files)) {
     if (const std::string name = withoutSubtree(text); icuKnowsZone(name)) return name;
   }
-  std::error_code error;
-  const std::optional<fs::path> file = zoneinfoFile(text, files);
-  if (file && fs::exists(*file, error)) return zoneFileId(*file, files);
+  // The C library opens any other text under the zoneinfo directory as it is written, ".."
+  // parts too (it refuses them in setuid programs only), and reads the text as a rule where
+  // that gives no usable zone file.
+  if (const std::optional<fs::path> dir = firstZoneinfoDir(files)) {
+    if (auto id = zoneFileId(*dir / text, files)) return *id;
+  }
   return ruleId(text);
 }
 

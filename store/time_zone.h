@@ -42,8 +42,9 @@ bool hasZoneFiles(const ZoneFiles& files);
 
 // The identifier of the zone that the TZ value `tz` (nullopt: TZ unset, so `files.localtime`)
 // selects:
-// - a zone file, given by path or by a name relative to the zoneinfo directory, is named by
-//   its path under a zoneinfo directory, following symbolic links until a name is found;
+// - a zone file, given by path or by a path relative to the zoneinfo directory (".." parts
+//   too, as the C library opens them), is named by its path under a zoneinfo directory,
+//   following symbolic links until a name is found;
 //   "posix/" and "right/" in front of a name are dropped ("right/" zones differ by leap
 //   seconds only);
 // - `files.localtime` when it is a copy and no link names it: the name in
@@ -53,8 +54,9 @@ bool hasZoneFiles(const ZoneFiles& files);
 // - otherwise the POSIX rule that the C library applies, from TZ itself or from the end of
 //   the zone file; a rule without daylight time of whole hours becomes its Etc/GMT name
 //   ("JST-9" is "Etc/GMT-9", "UTC0" is "UTC");
-// - "UTC" where the C library falls back to UTC: an empty TZ, a missing or unreadable file,
-//   a text that is neither a file nor a rule.
+// - "UTC" where the C library falls back to UTC: an empty TZ, a missing file, one whose read
+//   fails, one that is not a zone file (see readZoneFile in zone_file.h), a text that is
+//   neither a file nor a rule; and for a zone too large to read (the C library reads on).
 std::string timezoneIdFor(const std::optional<std::string>& tz, const ZoneFiles& files);
 
 // The system's time zone now: timezoneIdFor(TZ, systemZoneFiles()), read afresh on every call.

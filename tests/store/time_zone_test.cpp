@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <optional>
 
 #include "store/day_calendar.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zone_files.h"
 
 namespace vantorel {
 namespace {
@@ -41,6 +43,30 @@ void expectSameDays(const std::string& id, const std::string& sameAs, const std:
   }
 }
 
+// The GNU C library's days, which the helper follows; other C libraries differ in details.
+#ifdef __GLIBC__
+// The local date of `t` by the C library, for the TZ currently set.
+std::string cDateText(std::int64_t t) {
+  const std::time_t at = t;
+  std::tm local{};
+  char text[16] = "?";
+  if (::localtime_r(&at, &local)) std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+// Every window of `id` starts its days where the C library's local date turns, for the TZ
+// currently set.
+void expectCLibraryDays(const std::string& id, const std::string& label) {
+  const DayCalendar calendar(id);
+  for (const double now : kNows) {
+    for (const WindowDay& day : calendar.window(now)) {
+      EXPECT_EQ(cDateText(day.start), day.day) << label;
+      EXPECT_NE(cDateText(day.start - 1), day.day) << label;
+    }
+  }
+}
+#endif
+
 class TimeZone : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,7 +81,16 @@ TEST_F(TimeZone, EachFormOfTzNamesTheZoneThatTheSystemMeans) {
   fs::create_symlink(kZoneinfo, dir_ / "zoneinfo-link");
   fs::create_symlink(kZoneinfo / "posix", dir_ / "posix-link");
   fs::copy_file(kZoneinfo / "Europe/Berlin", dir_ / "berlin-copy");
+  fs::copy_file(kZoneinfo / "Asia/Tokyo", dir_ / "tokyo-copy");
+  fs::create_symlink(kZoneinfo / "Asia", dir_ / "asia-link");
+  test::writeFile(dir_ / "not-a-zone", "Asia/Tokyo\n");
+  // More than is read of a zone file, behind a whole one: the C library reads the zone.
+  test::writeFile(dir_ / "tokyo-and-more",
+                  test::readFile(kZoneinfo / "Asia/Tokyo") + std::string(300 << 10, 'x'));
   const std::string tmp = dir_.path().string();
+  // Relative paths go from the zoneinfo directory, wherever the process is.
+  const std::string up = test::upToRoot(kZoneinfo);
+  const std::string zoneinfoFromRoot = kZoneinfo.relative_path().string();
   const struct {
     std::string tz, id, sameDaysAs;
   } cases[] = {
@@ -80,17 +115,36 @@ TEST_F(TimeZone, EachFormOfTzNamesTheZoneThatTheSystemMeans) {
       {"<+0530>-5:30", "<+0530>-5:30", "Asia/Kolkata"},
       {"JST-9", "Etc/GMT-9", "Asia/Tokyo"},
       {"GMT+5", "Etc/GMT+5", "America/Bogota"},
+      // Relative paths with ".." parts, which the C library opens as they are written.
+      {up + zoneinfoFromRoot + "/Asia/Tokyo", "Asia/Tokyo", "Asia/Tokyo"},
+      {":Asia/../Europe/Berlin", "Europe/Berlin", "Europe/Berlin"},
+      {up + tmp.substr(1) + "/tokyo-copy", "Etc/GMT-9", "Asia/Tokyo"},
+      // ".." after a linked directory goes up from where the link leads.
+      {tmp + "/asia-link/../Europe/Berlin", "Europe/Berlin", "Europe/Berlin"},
+      {tmp + "/tokyo-and-more", "Etc/GMT-9", "Asia/Tokyo"},
       // What the C library reads as UTC.
       {"", "UTC", "UTC"},
       {"UTC0", "UTC", "UTC"},
       {"/nonexistent/zone", "UTC", "UTC"},
       {"No/Such_Zone", "UTC", "UTC"},
+      {tmp + "/not-a-zone", "UTC", "UTC"},
+      {up + tmp.substr(1) + "/not-a-zone", "UTC", "UTC"},
+      {tmp, "UTC", "UTC"},
+#ifdef __linux__
+      // A regular file of size 0 whose every read fails with EIO.
+      {"/proc/self/mem", "UTC", "UTC"},
+      {":/proc/self/mem", "UTC", "UTC"},
+#endif
   };
   for (const auto& c : cases) {
     const test::ScopedEnv tz("TZ", c.tz);
     const std::string id = currentTimezoneId();
     EXPECT_EQ(id, c.id) << "TZ=" << c.tz;
     expectSameDays(id, c.sameDaysAs, "TZ=" + c.tz);
+#ifdef __GLIBC__
+    // right/ zones count leap seconds, which the days leave out.
+    if (c.tz.find("right/") == std::string::npos) expectCLibraryDays(id, "TZ=" + c.tz);
+#endif
   }
 }
 
@@ -158,6 +212,31 @@ TEST_F(TimeZone, UnsetTzFollowsLocaltime) {
     c.make();
     EXPECT_EQ(timezoneIdFor(std::nullopt, files), c.id) << c.label;
   }
+}
+
+TEST_F(TimeZone, RelativeTzOpensUnderTheZoneinfoDirectoryAsTheSystemResolvesIt) {
+  const fs::path zoneinfo = dir_ / "zoneinfo";
+  const ZoneFiles files{dir_ / "localtime", dir_ / "timezone", {zoneinfo}};
+  test::writeFile(zoneinfo / "JST-9", "not a zone\n");
+  // Tokyo's data under Berlin's name, and a link to the system's Asia folder beside it.
+  fs::create_directories(zoneinfo / "Europe");
+  fs::copy_file(kZoneinfo / "Asia/Tokyo", zoneinfo / "Europe/Berlin");
+  fs::create_symlink(kZoneinfo / "Asia", zoneinfo / "asia-link");
+  test::writeFile(zoneinfo / "too-large", test::makeZoneFile({.transitions = 40000}));
+  const struct {
+    std::string tz, id;
+  } cases[] = {
+      // A file that the C library cannot use leaves the text to be read as a rule.
+      {"JST-9", "Etc/GMT-9"},
+      {"Europe/Berlin", "Europe/Berlin"},
+      // The system's own Berlin, which is not in this zoneinfo directory: its rule.
+      {"asia-link/../Europe/Berlin", "CET-1CEST,M3.5.0,M10.5.0/3"},
+      // More than is read of a zone file; the C library would read it, but no zone compiler
+      // writes one.
+      {"too-large", "UTC"},
+      {(zoneinfo / "too-large").string(), "UTC"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(timezoneIdFor(c.tz, files), c.id) << "TZ=" << c.tz;
 }
 
 TEST_F(TimeZone, RecentlyAddedZoneKeepsItsNameAndItsDays) {
