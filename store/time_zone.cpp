@@ -31,9 +31,9 @@ std::string withoutSubtree(const std::string& name) {
 
 // The text of the list file at `path` as lines; empty when it cannot be read whole.
 std::istringstream listFile(const fs::path& path) {
-  std::optional<std::string> text = readFileStart(path, kMaxListBytes + 1);
-  if (!text || text->size() > kMaxListBytes) text.reset();
-  return std::istringstream(text.value_or(""));
+  const std::optional<std::string> text = readFileStart(path, kMaxListBytes + 1);
+  if (text && text->size() <= kMaxListBytes) return std::istringstream(*text);
+  return std::istringstream();
 }
 
 // The first zoneinfo directory that exists.
