@@ -13,6 +13,7 @@
 #include "base/sync_error.h"
 #include "base/text.h"
 #include "store/access_hint.h"
+#include "store/neighbour_files.h"
 #include "store/read_fault.h"
 
 namespace vantorel {
@@ -142,8 +143,15 @@ int ReadDeadline::check(void* self) {
 
 DatabaseHandle openReadOnly(const std::string& path, ReadDeadline* deadline) {
   requireReadableRegularFile(path);
+  guardNeighbourFiles();
+  clearNeighbourNotes();
   DatabaseHandle db = openConnection(path, path.c_str(), SQLITE_OPEN_READONLY, deadline);
   int rc = firstRead(db.get());
+  // A refused neighbour shows only as a failure to open or read it, which the cases below
+  // would take for something else (a -wal file that needs a -shm file, say).
+  if (rc != SQLITE_OK) {
+    if (const auto problem = neighbourProblem(path, rc)) throw SyncError(*problem);
+  }
   if (needsSharedMemoryFile(rc)) {
     // Changes still in the -wal file cannot be read without the -shm index.
     if (std::filesystem::exists(path + "-wal")) {

@@ -56,8 +56,9 @@ class ReadDeadline {
   bool passed_ = false;
 };
 
-// Opens `path` read only, without blocking on what the path names, and under `deadline` from
-// its first read on when one is given. Throws SyncError:
+// Opens `path` read only, without blocking on what the path names or on the files that SQLite
+// keeps beside it (guardNeighbourFiles, store/neighbour_files.h), and under `deadline` from its
+// first read on when one is given. Throws SyncError:
 // - "No local health database found at <path>." when nothing exists there (symbolic links
 //   followed);
 // - "Access to the local health database at <path> was refused. " and where to allow it
@@ -65,6 +66,8 @@ class ReadDeadline {
 //   EPERM, as a privacy setting gives);
 // - "Could not open the local health database." when it is not a regular file (a directory,
 //   FIFO, device or socket), or when it cannot be opened otherwise;
+// - neighbourProblem (store/neighbour_files.h) when a -journal, -wal or -shm file beside it
+//   is not a regular file, or is another user's -wal file or hot journal;
 // - readFaultMessage (store/read_fault.h) when SQLite opens it but cannot read it: not a
 //   database, damaged, a hot journal, or a WAL database that this reader cannot use.
 // A WAL database whose -shm file this reader cannot create, in a folder or on a mount it
