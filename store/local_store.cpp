@@ -62,37 +62,6 @@ class ReadSnapshot {
   sqlite3* db_;
 };
 
-// Interrupts every statement on the connection once the deadline has passed, so that a
-// query that never ends (a view over an endless recursive query, say) cannot hold the run,
-// and with it every later run of the tray app.
-class ReadDeadline {
- public:
-  ReadDeadline(sqlite3* db, std::chrono::steady_clock::time_point end) : db_(db), end_(end) {
-    sqlite3_progress_handler(db_, kStepsBetweenChecks, &ReadDeadline::check, this);
-  }
-  ~ReadDeadline() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
-  ReadDeadline(const ReadDeadline&) = delete;
-  ReadDeadline& operator=(const ReadDeadline&) = delete;
-
-  // Whether a statement was interrupted, so that some section may lack rows.
-  bool passed() const { return passed_; }
-
- private:
-  // A clock read per this many virtual-machine steps costs well under 1 % of a scan, and
-  // a statement still stops within a fraction of a millisecond.
-  static constexpr int kStepsBetweenChecks = 10000;
-
-  static int check(void* self) {
-    auto& deadline = *static_cast<ReadDeadline*>(self);
-    if (std::chrono::steady_clock::now() >= deadline.end_) deadline.passed_ = true;
-    return deadline.passed_ ? 1 : 0;
-  }
-
-  sqlite3* db_;
-  std::chrono::steady_clock::time_point end_;
-  bool passed_ = false;
-};
-
 }  // namespace
 
 nlohmann::json LocalStore::payload() const {
@@ -113,10 +82,10 @@ std::optional<std::string> LocalStore::readProblem() const {
 }
 
 nlohmann::json LocalStore::read() const {
-  const auto deadline = std::chrono::steady_clock::now() + databaseDeadline_;
+  // The deadline covers the open too: SQLite reads the schema and finds a hot journal there.
+  ReadDeadline reading(std::chrono::steady_clock::now() + databaseDeadline_);
   const FileStamp opened = fileStampOf(dbPath_);
-  DatabaseHandle db = openReadOnly(dbPath_);
-  ReadDeadline reading(db.get(), deadline);
+  DatabaseHandle db = openReadOnly(dbPath_, &reading);
   const std::vector<WindowDay> days = calendar_.window(now_());
   nlohmann::json document = {{"daily", nlohmann::json::array()},
                              {"sleep", nlohmann::json::array()},

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "store/neighbour_files.h"
+
 namespace vantorel {
 
 bool isReadFault(int code) {
@@ -12,6 +14,7 @@ bool isReadFault(int code) {
 }
 
 std::string readFaultMessage(const std::string& path, int code) {
+  if (const auto problem = neighbourProblem(path, code)) return *problem;
   const std::string where = "The local health database at " + path;
   switch (code) {
     case SQLITE_READONLY_ROLLBACK:

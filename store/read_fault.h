@@ -17,7 +17,8 @@ struct DatabaseReadFault {
 bool isReadFault(int code);
 
 // The run's message for the database at `path` that SQLite could not read with `code`: what
-// happened and what the user can do, naming the path as given.
+// happened and what the user can do, naming the path as given. A neighbour of the database
+// that this thread's reads refused (neighbourProblem, store/neighbour_files.h) comes first.
 std::string readFaultMessage(const std::string& path, int code);
 
 }  // namespace vantorel

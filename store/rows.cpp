@@ -13,6 +13,7 @@
 #include "base/sync_error.h"
 #include "base/text.h"
 #include "store/access_hint.h"
+#include "store/neighbour_files.h"
 #include "store/read_fault.h"
 
 namespace vantorel {
@@ -74,7 +75,8 @@ void requireReadableRegularFile(const std::string& path) {
 
 // Opens `name` (a path, or a URI with SQLITE_OPEN_URI) with `flags`; `path` is the path as
 // the user gave it, for the messages.
-DatabaseHandle openConnection(const std::string& path, const char* name, int flags) {
+DatabaseHandle openConnection(const std::string& path, const char* name, int flags,
+                              ReadDeadline* deadline) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(name, &raw, flags, nullptr);
   DatabaseHandle db(raw);
@@ -86,6 +88,8 @@ DatabaseHandle openConnection(const std::string& path, const char* name, int fla
   // A recorder that is writing at this moment holds its lock briefly; wait for it instead
   // of reading nothing.
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  // From the first read on, where SQLite reads the schema and may wait for a writer.
+  if (deadline != nullptr) deadline->watch(db.get());
   return db;
 }
 
@@ -124,10 +128,30 @@ std::string unchangingUri(const std::string& path) {
 
 }  // namespace
 
-DatabaseHandle openReadOnly(const std::string& path) {
+void ReadDeadline::watch(sqlite3* db) {
+  // A clock read per this many virtual-machine steps costs well under 1 % of a scan, and
+  // a statement still stops within a fraction of a millisecond.
+  constexpr int kStepsBetweenChecks = 10000;
+  sqlite3_progress_handler(db, kStepsBetweenChecks, &ReadDeadline::check, this);
+}
+
+int ReadDeadline::check(void* self) {
+  auto& deadline = *static_cast<ReadDeadline*>(self);
+  if (std::chrono::steady_clock::now() >= deadline.end_) deadline.passed_ = true;
+  return deadline.passed_ ? 1 : 0;
+}
+
+DatabaseHandle openReadOnly(const std::string& path, ReadDeadline* deadline) {
   requireReadableRegularFile(path);
-  DatabaseHandle db = openConnection(path, path.c_str(), SQLITE_OPEN_READONLY);
+  guardNeighbourFiles();
+  clearNeighbourNotes();
+  DatabaseHandle db = openConnection(path, path.c_str(), SQLITE_OPEN_READONLY, deadline);
   int rc = firstRead(db.get());
+  // A refused neighbour shows only as a failure to open or read it, which the cases below
+  // would take for something else (a -wal file that needs a -shm file, say).
+  if (rc != SQLITE_OK) {
+    if (const auto problem = neighbourProblem(path, rc)) throw SyncError(*problem);
+  }
   if (needsSharedMemoryFile(rc)) {
     // Changes still in the -wal file cannot be read without the -shm index.
     if (std::filesystem::exists(path + "-wal")) {
@@ -136,7 +160,8 @@ DatabaseHandle openReadOnly(const std::string& path) {
     // With no -wal file no connection has the database open in WAL mode, so the file holds
     // every change and reads like any file that does not change; a writer that comes
     // meanwhile shows in the file's stamp or its -wal file, which the caller checks.
-    db = openConnection(path, unchangingUri(path).c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    db = openConnection(path, unchangingUri(path).c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        deadline);
     rc = firstRead(db.get());
   }
   if (isReadFault(rc)) throw SyncError(readFaultMessage(path, rc));
