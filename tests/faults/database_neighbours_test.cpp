@@ -36,8 +36,9 @@ fs::path makeHotJournal(const fs::path& scratch) {
   makeRecorder(source, "DELETE");
   test::SqliteFixture db(source, /*withSchema=*/false);
   db.exec("PRAGMA cache_size=1; BEGIN; DELETE FROM dailyMetric;");
-  db.exec("WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 3000) "
-          "INSERT INTO hrSample SELECT n, 60 FROM k;");
+  db.exec(
+      "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 3000) "
+      "INSERT INTO hrSample SELECT n, 60 FROM k;");
   const fs::path copy = scratch / "hot-journal";
   fs::copy_file(source.string() + "-journal", copy);
   db.exec("ROLLBACK;");
@@ -133,10 +134,9 @@ TEST(DatabaseNeighbours, PlantedFilesFailTheRunAtOnceWithTheirName) {
     const auto ownersBefore = neighbourOwners(db);
     for (const char* mode : {"--print-payload", "--sync-once"}) {
       SCOPED_TRACE(mode);
-      const test::ProcessResult result =
-          test::runProcess({test::helperBinary(), mode},
-                           {{"HOME", home.path().string()}, {"VANTOREL_LOCAL_DB_PATH", db.string()}},
-                           10s);
+      const test::ProcessResult result = test::runProcess(
+          {test::helperBinary(), mode},
+          {{"HOME", home.path().string()}, {"VANTOREL_LOCAL_DB_PATH", db.string()}}, 10s);
       EXPECT_LT(result.elapsed, 5s) << "a run that blocks on what lies beside the database";
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_EQ(result.err, "Sync failed: " + expected + "\n");
@@ -169,8 +169,9 @@ TEST(DatabaseNeighbours, AWalOfAnotherUserIsNotRead) {
   {
     // A writer that leaves its last change in the -wal file.
     test::SqliteFixture writer(db, /*withSchema=*/false);
-    writer.exec("PRAGMA wal_autocheckpoint=0; INSERT INTO dailyMetric (deviceId, day, restingHr) "
-                "VALUES ('kordo', date('now', '-1 days'), 51);");
+    writer.exec(
+        "PRAGMA wal_autocheckpoint=0; INSERT INTO dailyMetric (deviceId, day, restingHr) "
+        "VALUES ('kordo', date('now', '-1 days'), 51);");
     fs::copy_file(db.string() + "-wal", shared / "kept-wal");
   }
   fs::rename(shared / "kept-wal", db.string() + "-wal");
