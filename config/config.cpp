@@ -467,7 +467,9 @@ std::string configWriteObstacle(const std::filesystem::path& file) {
   std::filesystem::path existing = dir;
   struct stat status {};
   while (::stat(existing.c_str(), &status) != 0) {
-    if (errno != ENOENT || existing == existing.parent_path())
+    // ENOTDIR: a file higher up, which the next round finds.
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    if (!missing || existing == existing.parent_path())
       return cannot(existing, "cannot be examined");
     existing = existing.parent_path();
   }
