@@ -7,6 +7,7 @@
 
 #include "base/iso_time.h"
 #include "base/sync_error.h"
+#include "config/config.h"
 #include "config/settings.h"
 #include "menubar/instance_lock.h"
 #include "menubar/relative_time.h"
@@ -16,24 +17,33 @@
 namespace vantorel {
 namespace {
 
+// How to store a token: the command, unless a write could not replace the file now; advice
+// that cannot work would only send the user round in circles.
+std::string storeAdvice(const std::string& what, const std::string& writeObstacle) {
+  if (writeObstacle.empty()) return what + " with vantorel-helper --set-token";
+  return "vantorel-helper --set-token cannot " + what + " until that is fixed: " + writeObstacle;
+}
+
 // The token line, and whether a sync could send that token.
-bool reportToken(const StoredSettings& stored, std::ostream& out) {
+bool reportToken(const StoredSettings& stored, const std::filesystem::path& configFile,
+                 std::ostream& out) {
   const auto fault = tokenFault(stored.token);
   if (!fault) {
     out << "Token: configured\n";
     return true;
   }
+  const std::string obstacle = configWriteObstacle(configFile);
   switch (*fault) {
     case TokenFault::kEmpty:
-      out << "Token: not configured (store one with vantorel-helper --set-token)\n";
+      out << "Token: not configured (" << storeAdvice("store one", obstacle) << ")\n";
       break;
     case TokenFault::kNotPlainText:
-      out << "Token: configured, but it contains control characters (store it again with "
-             "vantorel-helper --set-token)\n";
+      out << "Token: configured, but it contains control characters ("
+          << storeAdvice("store it again", obstacle) << ")\n";
       break;
     case TokenFault::kTooLong:
-      out << "Token: configured, but it is longer than " << kMaxTokenBytes
-          << " bytes (store it again with vantorel-helper --set-token)\n";
+      out << "Token: configured, but it is longer than " << kMaxTokenBytes << " bytes ("
+          << storeAdvice("store it again", obstacle) << ")\n";
       break;
   }
   return false;
@@ -116,7 +126,7 @@ int runStatus(const StatusSources& sources, const Console& console) {
     out << "Configuration: " << sources.configFile.string()
         << " cannot be read: " << stored.unreadable << "\n";
   }
-  const bool tokenUsable = reportToken(stored, out);
+  const bool tokenUsable = reportToken(stored, sources.configFile, out);
   const bool urlUsable = reportApiUrl(stored, out);
   const bool dbReads = reportDatabase(sources, out);
   reportLastSync(stored.lastSync, sources.now, out);

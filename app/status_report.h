@@ -20,7 +20,8 @@ struct StatusSources {
   std::int64_t now = 0;  // epoch seconds, for the relative phrase
 };
 
-// Writes one line each to the console's output: whether a usable token is configured, the
+// Writes one line each to the console's output: whether a usable token is configured (and
+// how to store one: --set-token, or what would stop its write, configWriteObstacle), the
 // API base URL (and why a sync would refuse it), the database path, whether something exists
 // there and, when a sync could not read it, the sync's own message (LocalStore::readProblem,
 // which reads the database as a sync does and so takes as long), the last sync (its time as

@@ -224,14 +224,118 @@ void removeStaleTemporaries(const std::filesystem::path& file) {
   }
 }
 
-// The write itself; the caller holds the writers' lock.
-void replaceFile(const ConfigDictionary& dictionary, const std::filesystem::path& file) {
+// FILE.unreadable-<UTC time>, with "-N" when `attempt` is above 1.
+std::string keptName(const std::filesystem::path& file, int attempt) {
+  std::string stamp = isoNow();
+  std::erase(stamp, ':');
+  const std::string base = file.string() + ".unreadable-" + stamp;
+  return attempt == 1 ? base : base + "-" + std::to_string(attempt);
+}
+
+// The bytes of a file that is there but cannot be used, kept under a name of their own while
+// the write that replaces the file finishes. Until keep() the name is given up again when the
+// object goes, and the file is back where it was: a save that fails, and is retried on a full
+// disk, leaves no growing list of copies behind.
+//
+// The user's own file gets a second name (a hard link): nothing is copied, and the old file
+// is replaced in one rename as every write does. A link to another user's file is refused
+// where fs.protected_hardlinks is set, and the user could not change its mode anyway, but
+// renaming it in the user's own folder works; so is any file that cannot be linked. Its bytes
+// are renamed aside, onto a name reserved with O_EXCL so that an earlier kept file is never
+// replaced, just before the new file takes its place. That is safer than a copy by content,
+// which needs the file to be readable and as much free space again, and safer than
+// replacing it, which would lose bytes that someone may still need (root's, say). For a
+// moment there is then no config.json, but readers cannot tell that from the unusable file:
+// both read as no configuration, and writers wait for the lock.
+class KeptAside {
+ public:
+  explicit KeptAside(const std::filesystem::path& file) : file_(file) {
+    // A link's target is not replaced by the write, nor is a FIFO's or device's content kept
+    // in the file system: only a regular file holds bytes that the write would lose.
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+    mode_ = status.st_mode & 0700;
+    const bool own = status.st_uid == ::geteuid();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+      const std::string name = keptName(file, attempt);
+      if (own && ::link(file.c_str(), name.c_str()) == 0) {
+        take(name, How::kLinked);
+        return;
+      }
+      if (own && errno == EEXIST) continue;
+      const int fd =
+          ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        ::close(fd);
+        take(name, How::kReserved);
+        return;
+      }
+      if (errno != EEXIST) fail("Could not keep the unreadable configuration file as", name);
+    }
+    fail("Could not keep the unreadable configuration file as", keptName(file, 1), EEXIST);
+  }
+  KeptAside(const KeptAside&) = delete;
+  KeptAside& operator=(const KeptAside&) = delete;
+  ~KeptAside() { undo(); }
+
+  // Right before the new file is renamed into place.
+  void beforeReplace() {
+    if (how_ != How::kReserved) return;
+    if (::rename(file_.c_str(), kept_.c_str()) != 0)
+      fail("Could not keep the unreadable configuration file as", kept_);
+    how_ = How::kMoved;
+  }
+
+  // The write is done: the kept name stays. Returns it, or nullopt when nothing was kept.
+  std::optional<std::filesystem::path> keep() {
+    if (how_ == How::kNothing) return std::nullopt;
+    // Best effort after the fact: another user's file keeps its mode, in a 0700 folder.
+    if (how_ == How::kMoved) ::chmod(kept_.c_str(), mode_);
+    how_ = How::kNothing;
+    return kept_;
+  }
+
+ private:
+  enum class How { kNothing, kLinked, kReserved, kMoved };
+
+  void take(const std::string& name, How how) {
+    kept_ = name;
+    how_ = how;
+    if (how == How::kLinked && ::chmod(name.c_str(), mode_) != 0) {
+      const int error = errno;
+      undo();
+      fail("Could not set the permissions of", name, error);
+    }
+  }
+
+  // Gives up the kept name: the old file never left its own.
+  void undo() noexcept {
+    if (how_ == How::kMoved) {
+      ::rename(kept_.c_str(), file_.c_str());
+    } else if (how_ != How::kNothing) {
+      ::unlink(kept_.c_str());
+    }
+    how_ = How::kNothing;
+  }
+
+  std::filesystem::path file_;
+  std::filesystem::path kept_;
+  mode_t mode_ = 0600;
+  How how_ = How::kNothing;
+};
+
+// The write itself; the caller holds the writers' lock. With `keepOld`, the old file's bytes
+// are kept aside first (KeptAside) and the kept name is returned.
+std::optional<std::filesystem::path> replaceFile(const ConfigDictionary& dictionary,
+                                                 const std::filesystem::path& file,
+                                                 bool keepOld = false) {
   const std::filesystem::path dir = file.parent_path();
   const std::string text = dumpKeepingNumbers(dictionary) + "\n";
   // Larger than readConfig reads, it would read back as no configuration at all.
   if (text.size() > kMaxConfigBytes)
     fail("The configuration is too large to write to", file, EFBIG);
 
+  std::optional<std::filesystem::path> kept;
   {
     const TerminatingSignalsHeld held;
     // mkstemp creates a new file with a unique name, 0600 from the start, and never follows
@@ -244,13 +348,20 @@ void replaceFile(const ConfigDictionary& dictionary, const std::filesystem::path
     writeAll(fd.get(), text, temp);
     if (syncToDisk(fd.get()) != 0) fail("Could not flush", temp);
     if (fd.close() != 0) fail("Could not close", temp);
+    // Only now, with the new content safe on the disk: a write that fails before this point
+    // (a full disk) has made no kept name to give up.
+    std::optional<KeptAside> aside;
+    if (keepOld) aside.emplace(file);
+    if (aside) aside->beforeReplace();
     if (::rename(temp.c_str(), file.c_str()) != 0) fail("Could not replace", file);
     guard.armed = false;
+    if (aside) kept = aside->keep();
   }
 
   // Make the rename itself durable.
   FileDescriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) syncToDisk(dirFd.get());
+  return kept;
 }
 
 // Runs `write` with the directory in place (0700), the writers' lock held, and what killed
@@ -307,29 +418,6 @@ std::optional<ConfigDictionary> readConfig(const std::filesystem::path& file) {
   return readConfigExplained(file).dictionary;
 }
 
-std::optional<std::filesystem::path> keepUnreadableConfig(const std::filesystem::path& file) {
-  if (readConfigExplained(file).problem.empty()) return std::nullopt;
-  // A link's target is not replaced by the write, nor is a FIFO's or device's content kept
-  // in the file system: only a regular file holds bytes that the write would lose.
-  struct stat status {};
-  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::string stamp = isoNow();
-  std::erase(stamp, ':');
-  const std::string base = file.string() + ".unreadable-" + stamp;
-  // A second name for the same bytes: nothing is copied, and link never replaces an existing
-  // name, so an earlier kept file stays.
-  for (int attempt = 1; attempt <= 100; ++attempt) {
-    const std::string kept = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-    if (::link(file.c_str(), kept.c_str()) == 0) {
-      if (::chmod(kept.c_str(), status.st_mode & 0700) != 0)
-        fail("Could not set the permissions of", kept);
-      return kept;
-    }
-    if (errno != EEXIST) fail("Could not keep the unreadable configuration file as", kept);
-  }
-  fail("Could not keep the unreadable configuration file as", base, EEXIST);
-}
-
 void writeConfig(const ConfigDictionary& dictionary, const std::filesystem::path& file) {
   underWriterLock(file, kConfigLockWait, [&] { replaceFile(dictionary, file); });
 }
@@ -343,6 +431,50 @@ bool updateConfig(const std::filesystem::path& file, const ConfigChange& change,
     if (next) replaceFile(*next, file);
     return next.has_value();
   });
+}
+
+ConfigUpdate updateConfigKeepingUnusable(const std::filesystem::path& file,
+                                         const ConfigChange& change,
+                                         std::chrono::milliseconds lockWait) {
+  return underWriterLock(file, lockWait, [&] {
+    ConfigReading current = readConfigExplained(file);
+    reachStage(ConfigWriteStage::kRead);
+    const auto next = change(std::move(current.dictionary));
+    if (!next) return ConfigUpdate{};
+    return ConfigUpdate{true, replaceFile(*next, file, !current.problem.empty())};
+  });
+}
+
+std::string configWriteObstacle(const std::filesystem::path& file) {
+  const auto cannot = [](const std::filesystem::path& path, const char* what) {
+    return path.string() + " " + what + ": " + std::strerror(errno);
+  };
+  const std::filesystem::path dir = file.parent_path();
+  // The write creates what is missing of the folder, in the nearest one that is there.
+  std::filesystem::path existing = dir;
+  struct stat status {};
+  while (::stat(existing.c_str(), &status) != 0) {
+    // ENOTDIR: a file higher up, which the next round finds.
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    if (!missing || existing == existing.parent_path())
+      return cannot(existing, "cannot be examined");
+    existing = existing.parent_path();
+  }
+  if (!S_ISDIR(status.st_mode)) return existing.string() + " is not a directory";
+  // The write makes its folder 0700, which only its owner (or root) may do.
+  if (existing == dir && status.st_uid != ::geteuid() && ::geteuid() != 0)
+    return "the directory " + dir.string() + " belongs to another user";
+  if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return cannot(existing, "cannot be written");
+  if (existing != dir) return {};
+  const std::filesystem::path lock = configLockFile(file);
+  if (::lstat(lock.c_str(), &status) == 0 &&
+      ::faccessat(AT_FDCWD, lock.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+    return cannot(lock, "cannot be opened");
+  // A directory cannot be renamed over; anything else in its place can.
+  if (::lstat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    return "a directory is in the place of " + file.string();
+  return {};
 }
 
 namespace for_testing {

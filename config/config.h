@@ -47,14 +47,6 @@ struct ConfigReading {
 // readConfig, with the reason when a file that is there could not be used. Never throws.
 ConfigReading readConfigExplained(const std::filesystem::path& file);
 
-// Before a write that would replace a file that is there but cannot be used: gives that file
-// a second name beside it, FILE.unreadable-<UTC time> ("-2", "-3" … added when the name is
-// taken; an earlier kept file is never replaced), owner-only, so that the write loses none of
-// its bytes. The caller holds the writers' lock (runs it in an updateConfig change). Returns
-// the kept name; nullopt when the file is missing or readable, or is not a regular file (a
-// link's target stays anyway). Throws std::system_error when no name could be made.
-std::optional<std::filesystem::path> keepUnreadableConfig(const std::filesystem::path& file);
-
 // Replaces the file at `file` with `dictionary`, pretty-printed with sorted keys. The
 // directory is made 0700 and the file 0600. The new content is written to a fresh
 // owner-only temporary file beside it, synced to the disk, and renamed over the old file,
@@ -84,5 +76,31 @@ using ConfigChange =
 // through with nothing written.
 bool updateConfig(const std::filesystem::path& file, const ConfigChange& change,
                   std::chrono::milliseconds lockWait);
+
+// What updateConfigKeepingUnusable did.
+struct ConfigUpdate {
+  bool written = false;  // as updateConfig returns it
+  // Where the bytes of the file that the write replaced are kept, when that file was there but
+  // could not be used; nullopt otherwise.
+  std::optional<std::filesystem::path> kept;
+};
+
+// updateConfig for a writer that must not lose a file it cannot use. When `change` writes
+// and the file is there but cannot be used (readConfigExplained gives a problem) and is a
+// regular file (a link's target stays anyway, and a FIFO's or device's content is not
+// stored), its bytes are first kept beside it as FILE.unreadable-<UTC time> ("-2", "-3" …
+// added when the name is taken; an earlier kept file is never replaced), owner-only where
+// the file is the user's own. A file of another user, or one that cannot be linked, keeps its
+// bytes too, whether or not they can be read: it is renamed aside just before the new file
+// takes its place. A write that fails leaves the old file where it was and no kept name
+// behind. Throws as updateConfig does, and when no name could be made for the kept bytes.
+ConfigUpdate updateConfigKeepingUnusable(const std::filesystem::path& file,
+                                         const ConfigChange& change,
+                                         std::chrono::milliseconds lockWait);
+
+// Why a write could not replace the file at `file` now, as a clause such as "the directory D
+// belongs to another user"; empty when nothing that can be seen without writing stands in
+// its way (a full disk shows only at the write). Changes nothing; never throws.
+std::string configWriteObstacle(const std::filesystem::path& file);
 
 }  // namespace vantorel

@@ -18,21 +18,19 @@ void keepTextOr(ConfigDictionary& config, const char* key, const std::string& fa
 std::optional<std::filesystem::path> storePairedToken(const std::filesystem::path& configFile,
                                                       const std::string& token,
                                                       const std::string& defaultApiUrl) {
-  std::optional<std::filesystem::path> kept;
-  updateConfig(
-      configFile,
-      [&](std::optional<ConfigDictionary> current) -> std::optional<ConfigDictionary> {
-        // What cannot be read is still the user's: the write must not be the end of it.
-        if (!current) kept = keepUnreadableConfig(configFile);
-        ConfigDictionary config = current.value_or(ConfigDictionary::object());
-        keepTextOr(config, "apiUrl", defaultApiUrl);
-        config["token"] = token;
-        keepTextOr(config, "deviceName", "Vantorel Strap");
-        keepTextOr(config, "pairedAt", isoNow());
-        return config;
-      },
-      kTokenSaveLockWait);
-  return kept;
+  // What cannot be read is still the user's: the write must not be the end of it.
+  return updateConfigKeepingUnusable(
+             configFile,
+             [&](std::optional<ConfigDictionary> current) -> std::optional<ConfigDictionary> {
+               ConfigDictionary config = current.value_or(ConfigDictionary::object());
+               keepTextOr(config, "apiUrl", defaultApiUrl);
+               config["token"] = token;
+               keepTextOr(config, "deviceName", "Vantorel Strap");
+               keepTextOr(config, "pairedAt", isoNow());
+               return config;
+             },
+             kTokenSaveLockWait)
+      .kept;
 }
 
 }  // namespace vantorel

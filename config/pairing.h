@@ -17,12 +17,14 @@ inline constexpr std::chrono::seconds kTokenSaveLockWait{10};
 // `deviceName` and `pairedAt` keep their values when these are text (an empty text too) and
 // otherwise become `defaultApiUrl`, "Vantorel Strap" and the current time in isoNow form;
 // every other member is kept. A file that is missing or unreadable counts as an empty
-// configuration; an unreadable one is first kept beside it under the lock
-// (keepUnreadableConfig), and its new name is returned; otherwise nullopt. `token` is stored
+// configuration; the bytes of an unreadable one are kept beside it under the lock, whoever
+// owns it (updateConfigKeepingUnusable), and their new name is returned; otherwise nullopt.
+// `token` is stored
 // exactly as given: the caller trims it and refuses an empty one. Waits up to
 // kTokenSaveLockWait for the lock; never skips the save. Throws std::system_error when the
 // lock was not had in time, the unreadable file could not be kept, or the write failed; its
-// what() is the reason shown to the user, and the old file is then untouched.
+// what() is the reason shown to the user; the old file is then untouched and no kept name is
+// left behind.
 std::optional<std::filesystem::path> storePairedToken(const std::filesystem::path& configFile,
                                                       const std::string& token,
                                                       const std::string& defaultApiUrl);

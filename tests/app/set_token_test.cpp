@@ -287,6 +287,81 @@ TEST_F(SetToken, AnUnreadableFileIsKeptAsideAndStatusSaysWhy) {
   }
 }
 
+// Another user's config.json in the user's own 0700 folder, as a save run as root leaves
+// it. The helper runs as uid 4242 with a HOME that it owns; root owns the file, which the
+// user can rename but not link (fs.protected_hardlinks), change the mode of, or always read.
+TEST_F(SetToken, AnotherUsersFileNeverBlocksTheSaveAndStatusAdvisesWhatWorks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string setpriv = test::findProgram("setpriv");
+  if (setpriv.empty()) GTEST_SKIP() << "setpriv, which runs the helper as uid 4242, is missing";
+  constexpr uid_t kUser = 4242;
+  const auto asUser = [&](const std::string& input, const std::string& mode) {
+    test::writeFile(inputFile(), input);
+    return test::runProcess(
+        {"/bin/sh", "-c",
+         "exec \"$0\" --reuid=4242 --regid=4242 --clear-groups \"$1\" \"$2\" <\"$3\"", setpriv,
+         test::helperBinary(), mode, inputFile().string()},
+        {{"HOME", home_.path().string()}, {"LC_ALL", "C.UTF-8"}});
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    mode_t mode;
+    std::string reason;  // what --status says after the path; empty when it reads
+  } cases[] = {
+      {"unreadable", R"({"token":"vth_root"})", 0600, "it cannot be opened: Permission denied"},
+      {"readable, not JSON", R"({"token":"vth_root",)", 0644, "it is not valid JSON"},
+      {"readable JSON", R"({"deviceName":"root's"})", 0644, ""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(home_.path() / ".config");
+    test::writeFile(configFile(), c.text);
+    for (const auto& path : {home_.path(), home_.path() / ".config", configFile().parent_path()})
+      ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0) << path;
+    ::chmod(configFile().parent_path().c_str(), 0700);
+    ::chmod(configFile().c_str(), c.mode);
+
+    const ProcessResult status = asUser("", "--status");
+    const std::string configLine =
+        "Configuration: " + configFile().string() + " cannot be read: " + c.reason + "\n";
+    EXPECT_EQ(status.out.find(configLine) != std::string::npos, !c.reason.empty())
+        << c.name << ": " << status.out;
+    if (!c.reason.empty()) {
+      // The advice holds: the save below follows it and works.
+      EXPECT_NE(status.out.find("Token: not configured (store one with vantorel-helper "
+                                "--set-token)\n"),
+                std::string::npos)
+          << c.name << ": " << status.out;
+    }
+
+    const ProcessResult saved = asUser("vth_new\n", "--set-token");
+    EXPECT_EQ(saved.exitCode, 0) << c.name << ": " << saved.err;
+    EXPECT_EQ(saved.out, "Token saved.\n") << c.name;
+    EXPECT_EQ(config()["token"], "vth_new") << c.name;
+    struct stat written {};
+    ASSERT_EQ(::stat(configFile().c_str(), &written), 0);
+    EXPECT_EQ(written.st_uid, kUser) << c.name;
+    EXPECT_EQ(written.st_mode & 07777, 0600u) << c.name;
+    const auto kept = keptCopies(configFile());
+    if (c.reason.empty()) {
+      EXPECT_EQ(kept.size(), 0u) << c.name;
+      EXPECT_EQ(saved.err, "") << c.name;
+      continue;
+    }
+    // Renamed aside whole: root's bytes, owner and mode, which the user could not change.
+    ASSERT_EQ(kept.size(), 1u) << c.name;
+    EXPECT_EQ(saved.err, "The configuration file could not be read; it is kept as " +
+                             kept[0].string() + ", and a new one holds the token.\n")
+        << c.name;
+    EXPECT_EQ(test::readFile(kept[0]), c.text) << c.name;
+    struct stat aside {};
+    ASSERT_EQ(::stat(kept[0].c_str(), &aside), 0);
+    EXPECT_EQ(aside.st_uid, 0u) << c.name;
+    EXPECT_EQ(aside.st_mode & 07777, c.mode) << c.name;
+    EXPECT_NE(asUser("", "--status").out.find("Token: configured\n"), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(SetToken, OnlyTheExactArgumentSelectsIt) {
   ASSERT_EQ(run("vth_a\n", {"first", "--set-token", "last"}).exitCode, 0);
   std::filesystem::remove(configFile());

@@ -157,6 +157,46 @@ TEST_F(Status, EachObstacleToASyncFailsTheGate) {
   }
 }
 
+// The token line advises --set-token only where a save can replace the file; where it
+// cannot, it names what stands in the way, and the save indeed fails.
+TEST_F(Status, AdvisesStoringATokenOnlyWhereASaveCanWork) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> make;
+    std::string advice;  // inside the parentheses of the token line
+  } cases[] = {
+      {"not JSON", [](const auto& file) { test::writeFile(file, "{"); },
+       "store one with vantorel-helper --set-token"},
+      {"a directory in its place",
+       [](const auto& file) { std::filesystem::create_directories(file / "inner"); },
+       "vantorel-helper --set-token cannot store one until that is fixed: a directory is in the "
+       "place of CONFIG"},
+      {"a file in place of .config",
+       [](const auto& file) { test::writeFile(file.parent_path().parent_path(), "x"); },
+       "vantorel-helper --set-token cannot store one until that is fixed: HOME/.config is not a "
+       "directory"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(home_ / ".config");
+    c.make(configFile());
+    std::string advice = c.advice;
+    for (const auto& [name, value] : {std::pair{std::string("CONFIG"), configFile().string()},
+                                      std::pair{std::string("HOME"), home_.path().string()}}) {
+      if (const auto at = advice.find(name); at != std::string::npos)
+        advice.replace(at, name.size(), value);
+    }
+    const ProcessResult result = run();
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    EXPECT_EQ(line(result.out, "Token:"), "Token: not configured (" + advice + ")")
+        << c.name << ": " << result.out;
+    const bool advised = advice.rfind("store one with", 0) == 0;
+    const ProcessResult saved = test::runProcess(
+        {"/bin/sh", "-c", "echo vth_new | \"$0\" --set-token", test::helperBinary()},
+        {{"HOME", home_.path().string()}});
+    EXPECT_EQ(saved.exitCode == 0, advised) << c.name << ": " << saved.err;
+  }
+}
+
 // --status judges the database with a sync's own read: where a sync fails, it fails too, and
 // shows the sync's message.
 TEST_F(Status, TheDatabaseIsJudgedAsASyncJudgesIt) {

@@ -276,6 +276,42 @@ TEST(ConfigDiskFull, OldFileStaysAndTheSyncStillSucceeds) {
   if (tmpfs) test::unmount(dotConfig);
 }
 
+// Each failed save over an unusable file leaves the file as it was and no kept copy: saves
+// retried on a full disk must not pile up "-2", "-3" … copies that no message names.
+TEST(ConfigDiskFull, FailedTokenSavesOverAnUnusableFileKeepNoCopies) {
+  std::string whyNot = test::enterPrivateMountNamespace();
+  test::TempDir home;
+  const auto dotConfig = home / ".config";
+  std::filesystem::create_directories(dotConfig);
+  if (whyNot.empty()) whyNot = test::mountTmpfs(dotConfig, 64 * 1024);
+  if (!whyNot.empty()) GTEST_SKIP() << "needs a tmpfs to fill: " << whyNot;
+  const auto file = configFileURL(home.path());
+  const struct {
+    const char* name;
+    std::string text;
+    uid_t owner;  // another user's file is renamed aside, the user's own one linked
+  } cases[] = {
+      {"the user's own", R"({"token":"vth_old",)", ::geteuid()},
+      {"another user's", R"({"token":"vth_other",)", 4242},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(file.parent_path());
+    std::filesystem::remove(dotConfig / "filler");
+    test::writeFile(file, c.text);
+    if (c.owner != ::geteuid() && ::chown(file.c_str(), c.owner, c.owner) != 0) continue;
+    test::fillFileSystem(dotConfig);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      EXPECT_THROW(storePairedToken(file, "vth_" + std::string(8192, 'n'), "https://x.example"),
+                   std::system_error)
+          << c.name << ", attempt " << attempt;
+    }
+    EXPECT_EQ(entriesOf(file.parent_path()), (std::set<std::string>{"config.json", "config.lock"}))
+        << c.name;
+    EXPECT_EQ(test::readFile(file), c.text) << c.name;
+  }
+  test::unmount(dotConfig);
+}
+
 TEST(ConfigReadOnly, DirectoryThatCannotBeWrittenKeepsTheFile) {
   const std::string whyNot = test::enterPrivateMountNamespace();
   if (!whyNot.empty()) GTEST_SKIP() << "needs a private mount namespace: " << whyNot;
