@@ -16,6 +16,7 @@
 #include "app/tray_module.h"
 #include "base/file_descriptor.h"
 #include "base/file_trust.h"
+#include "config/build_info.h"
 #include "menubar/desktop_words.h"
 
 namespace vantorel {
@@ -68,6 +69,15 @@ std::optional<std::string> refusal(const fs::path& module) {
   return std::nullopt;
 }
 
+// Why the loaded module is not this build's, or nullopt.
+std::optional<std::string> stampMismatch(void* handle, const fs::path& module) {
+  const auto stamp = static_cast<const char* const*>(::dlsym(handle, kTrayStampName));
+  if (!stamp || !*stamp) return module.string() + " carries no build stamp: it is of another build";
+  if (std::strcmp(*stamp, build::kBuildStamp) == 0) return std::nullopt;
+  return module.string() + " is of another build (" + *stamp + "; this program is " +
+         build::kBuildStamp + ")";
+}
+
 }  // namespace
 
 int launchTrayApp(int argc, char** argv, const SyncSettings& settings) {
@@ -84,6 +94,7 @@ int launchTrayApp(int argc, char** argv, const SyncSettings& settings) {
   // Never closed: the tray app runs until the process ends.
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return cannotStart(loaderError(), argv);
+  if (auto reason = stampMismatch(handle, module)) return cannotStart(*reason, argv);
   const auto entry = reinterpret_cast<TrayEntry>(::dlsym(handle, kTrayEntryName));
   if (!entry) return cannotStart(loaderError(), argv);
   return entry(argc, argv, &settings);

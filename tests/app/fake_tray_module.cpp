@@ -1,5 +1,5 @@
 // A stand-in tray module for the loader's tests: it leaves a trace when it is loaded and
-// when its entry runs.
+// when its entry runs, and carries the build stamp that it was built with, if any.
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,3 +26,7 @@ extern "C" int vantorel_tray_main(int, char**, const void*) {
   trace("entered");
   return 42;
 }
+
+#ifdef VANTOREL_FAKE_STAMP
+extern "C" const char* const vantorel_tray_stamp = VANTOREL_FAKE_STAMP;
+#endif

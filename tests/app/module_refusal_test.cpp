@@ -1,6 +1,7 @@
 // The built helper refuses a tray module that is not its installation's own: planted by
-// another user, writable by others or cut short. It says why, exits with status 1 and
-// never loads the module at all.
+// another user, writable by others, cut short or of another build. It says why, exits
+// with status 1 and never runs the module's entry; before the ownership and size checks
+// pass, it never loads the module at all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +130,20 @@ TEST(ModuleRefusal, PlantedCutShortOrForeignModulesAreRefusedWithTheirReason) {
                 " is not a complete shared object: it ends at byte 100000, but its ";
        },
        ""},
+      {"a module of another build", false,
+       [](SharedTmp& tmp) { copyWithMode(VANTOREL_FAKE_MODULE_OTHER_BUILD, tmp.beside(), 0755); },
+       [](const SharedTmp& tmp) {
+         return tmp.beside().string() +
+                " is of another build (vantorel-helper 0.0.1, build "
+                "000000000000; this program is vantorel-helper ";
+       },
+       "loaded\n"},
+      {"a module without a build stamp", false,
+       [](SharedTmp& tmp) { copyWithMode(VANTOREL_FAKE_MODULE_NO_STAMP, tmp.beside(), 0755); },
+       [](const SharedTmp& tmp) {
+         return tmp.beside().string() + " carries no build stamp: it is of another build";
+       },
+       "loaded\n"},
       // The control: the real module in a build tree under /tmp is loaded, and then finds no
       // display.
       {"the real module beside the program, under a sticky folder", false,
