@@ -26,7 +26,7 @@ endif()
 install(TARGETS vantorel-helper
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT helper
   BUNDLE DESTINATION . COMPONENT helper)
-# The tray module, where the helper looks for it (VANTOREL_TRAY_MODULE_DIR from its folder).
+# The tray module, where the installed helper looks for it (VANTOREL_TRAY_MODULE_DIR).
 if(TARGET vantorel_tray)
   if(APPLE)
     install(TARGETS vantorel_tray

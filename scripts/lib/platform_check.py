@@ -27,6 +27,8 @@ LINUX_TEST_FILES = {
     "tests/app/tray_launch_test.cpp",
     "tests/app/graphical_session_test.cpp",
     "tests/app/tray_module_test.cpp",
+    "tests/app/module_refusal_test.cpp",
+    "tests/app/shared_object_test.cpp",
 }
 
 LINUX_ONLY = [

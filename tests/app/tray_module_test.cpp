@@ -1,5 +1,5 @@
 // The built helper and its tray module: the one-shot modes load no GUI library, and the
-// tray app is found where it is installed, through a link, or not at all.
+// tray app of a build tree is found beside the program, through a link, or not at all.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -89,27 +89,31 @@ TEST(TrayModule, OneShotModesLoadNoGuiLibraryAndOnlyTheTrayAppDoes) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
-TEST(TrayModule, FoundWhereItIsInstalledOrBesideTheProgramAndNamedWhenMissing) {
+TEST(TrayModule, FoundBesideACopyOfTheProgramNeverAboveItAndNamedWhenMissing) {
   const fs::path module = VANTOREL_TRAY_MODULE_FILE;
-  const fs::path installedDir = VANTOREL_TRAY_MODULE_DIR;  // relative to the program's folder
+  // Where installing puts the module, as seen from the installed program's folder: a copy
+  // of the program elsewhere must not look there relative to its own folder.
+  const fs::path installedDir = "../lib/vantorel-helper";
   // What the program's folder holds, and what it says when started without a flag.
   const struct {
     const char* name;
-    bool moduleInstalled;  // a link to the real module where installing puts it
+    bool moduleInstalled;  // a link to the real module where installing puts it, from here
     bool moduleBeside;     // a link to it beside the program
     bool brokenBeside;     // a file of that name beside the program that is no module
     bool programIsLink;    // the program a link to the built one, not a copy
     std::string error;
     const char* folder = "bin";  // the program's folder, under a fresh one
   } cases[] = {
-      {"installed", true, false, false, false, "no graphical session"},
+      {"in a lib folder above a copy", true, false, false, false,
+       "cannot start its tray app: it is not installed (no "},
       {"beside", false, true, false, false, "no graphical session", "it's a folder"},
       {"through a link", false, false, false, true, "no graphical session"},
       {"missing", false, false, false, false,
        "cannot start its tray app: it is not installed (no "},
       {"missing, in a folder sh would split", false, false, false, false,
        "cannot start its tray app: it is not installed (no ", "my bin"},
-      {"broken", false, false, true, false, "cannot start its tray app: "},
+      {"broken", false, false, true, false,
+       "is not a complete shared object: it is shorter than an ELF header"},
   };
   for (const auto& c : cases) {
     test::TempDir root;
@@ -147,12 +151,11 @@ TEST(TrayModule, FoundWhereItIsInstalledOrBesideTheProgramAndNamedWhenMissing) {
     if (c.folder == std::string("bin")) {
       EXPECT_EQ(command, program.string() + option) << c.name;
     }
-    if (std::string(c.name).rfind("missing", 0) == 0) {
-      for (const fs::path& place :
-           {(bin / installedDir / module.filename()).lexically_normal(), bin / module.filename()}) {
-        EXPECT_NE(result.err.find(place.string()), std::string::npos)
-            << c.name << ": " << place << " not named in " << result.err;
-      }
+    if (c.error.find("not installed") != std::string::npos) {
+      const std::string named = "(no " + (bin / module.filename()).string() + ")";
+      EXPECT_NE(result.err.find(named), std::string::npos) << c.name << ": " << result.err;
+      EXPECT_EQ(result.err.find(installedDir.string()), std::string::npos)
+          << c.name << ": " << result.err;
     }
     if (c.brokenBeside) {
       EXPECT_NE(result.err.find((bin / module.filename()).string()), std::string::npos)
