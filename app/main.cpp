@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
           {settings.configFile, defaults.defaultApiUrl,
            vantorel::StoreOptions::current(defaults.defaultDbPath),
            vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
-           vantorel::instanceLockFile(settings.configFile), std::time(nullptr)},
+           vantorel::instanceLockFiles(settings.configFile), std::time(nullptr)},
           console);
     case Mode::kPrintPayload:
       return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),

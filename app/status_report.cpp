@@ -130,7 +130,7 @@ int runStatus(const StatusSources& sources, const Console& console) {
   const bool urlUsable = reportApiUrl(stored, out);
   const bool dbReads = reportDatabase(sources, out);
   reportLastSync(stored.lastSync, sources.now, out);
-  out << "Tray app: " << (instanceRunning(sources.instanceLockFile) ? "running" : "not running")
+  out << "Tray app: " << (instanceRunning(sources.instanceLockFiles) ? "running" : "not running")
       << "\n";
   return console.finish(configReads && tokenUsable && urlUsable && dbReads ? 0 : 1);
 }

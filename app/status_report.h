@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/console.h"
 #include "store/local_store.h"
@@ -16,7 +17,7 @@ struct StatusSources {
   std::string defaultApiUrl;
   StoreOptions storeOptions;           // the database as a sync would read it now
   bool dbPathFromEnvironment = false;  // VANTOREL_LOCAL_DB_PATH chose it
-  std::filesystem::path instanceLockFile;
+  std::vector<std::filesystem::path> instanceLockFiles;
   std::int64_t now = 0;  // epoch seconds, for the relative phrase
 };
 

@@ -37,7 +37,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   const std::string syncOnce = oneShotCommand(argc > 0 && argv[0] ? argv[0] : "");
   std::optional<InstanceLock> lock;
   try {
-    lock = InstanceLock::acquire(instanceLockFile(settings.configFile));
+    lock = InstanceLock::acquireFirst(instanceLockFiles(settings.configFile));
   } catch (const std::exception& error) {
     std::cerr << "Vantorel Helper cannot start: " << error.what() << "\n";
     return 1;

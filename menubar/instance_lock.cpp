@@ -46,11 +46,47 @@ std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& f
   return lock;
 }
 
-std::filesystem::path instanceLockFile(const std::filesystem::path& configFile) {
-  if (const auto runtime = userRuntimeDirectory()) return *runtime / "vantorel" / "helper.lock";
-  return configFile.parent_path() / "helper.lock";
+std::optional<InstanceLock> InstanceLock::acquireFirst(
+    const std::vector<std::filesystem::path>& files) {
+  std::optional<std::system_error> firstError;
+  std::optional<InstanceLock> unlocked;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::optional<InstanceLock> lock;
+    try {
+      lock = acquire(files[i]);
+    } catch (const std::system_error& error) {
+      if (!firstError) firstError = error;
+      continue;
+    }
+    if (!lock) return std::nullopt;
+    if (!lock->held()) {
+      if (!unlocked) unlocked = std::move(lock);
+      continue;
+    }
+    for (std::size_t later = i + 1; later < files.size(); ++later) {
+      if (lockHeldElsewhere(files[later])) return std::nullopt;
+    }
+    return lock;
+  }
+  if (unlocked) return unlocked;
+  if (firstError) throw *firstError;
+  throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
+                          "No place for the single-instance lock");
 }
 
-bool instanceRunning(const std::filesystem::path& lockFile) { return lockHeldElsewhere(lockFile); }
+std::vector<std::filesystem::path> instanceLockFiles(const std::filesystem::path& configFile) {
+  std::vector<std::filesystem::path> files = {configFile.parent_path() / "helper.lock"};
+  if (const auto runtime = userRuntimeDirectory()) {
+    files.push_back(*runtime / "vantorel" / "helper.lock");
+  }
+  return files;
+}
+
+bool instanceRunning(const std::vector<std::filesystem::path>& lockFiles) {
+  for (const auto& file : lockFiles) {
+    if (lockHeldElsewhere(file)) return true;
+  }
+  return false;
+}
 
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/file_lock.h"
 
@@ -23,6 +24,14 @@ class InstanceLock {
   static std::optional<InstanceLock> acquire(const std::filesystem::path& file);
   static std::optional<InstanceLock> acquire(const std::filesystem::path& file, LockCall lock);
 
+  // Takes the lock at the first of `files` (instanceLockFiles) that can hold one: a place
+  // whose folder or file cannot be made, or whose file system has no locks, gives way to the
+  // next. nullopt when a tray app holds the lock at any of them, the one taken or one after
+  // it (where a tray app went whose first place failed). Throws the first place's error when
+  // none can be locked or opened; with no file locks anywhere, the result holds nothing, as
+  // acquire() says.
+  static std::optional<InstanceLock> acquireFirst(const std::vector<std::filesystem::path>& files);
+
   // True when this object holds the lock.
   bool held() const { return lock_.has_value(); }
   // Empty when held(); else the file and the system's words, e.g.
@@ -36,14 +45,16 @@ class InstanceLock {
   std::string unlockedReason_;
 };
 
-// Where the tray app's lock lives: vantorel/helper.lock in the user's runtime folder
-// (userRuntimeDirectory), so that a read-only configuration folder does not keep the app
-// from starting; beside `configFile` when there is no such folder. One-shot runs never take
-// it.
-std::filesystem::path instanceLockFile(const std::filesystem::path& configFile);
+// Where the tray app's lock may live, in the order a tray app tries them: first beside
+// `configFile` (~/.config/vantorel/helper.lock), a place that depends on the user and not on
+// which variables a launcher set (a cron job, `su -l`, a display manager), so that one tray
+// app runs per user; then vantorel/helper.lock in the user's runtime folder
+// (userRuntimeDirectory), for a configuration folder that cannot hold a lock (read-only, or
+// on a file system without locks). One-shot runs never take it.
+std::vector<std::filesystem::path> instanceLockFiles(const std::filesystem::path& configFile);
 
-// True when a tray app holds its lock on `lockFile`. For `--status`: probes with a shared
-// lock taken and dropped at once, and never creates the file.
-bool instanceRunning(const std::filesystem::path& lockFile);
+// True when a tray app holds its lock at any of `lockFiles`. For `--status`: probes with a
+// shared lock taken and dropped at once, and never creates a file.
+bool instanceRunning(const std::vector<std::filesystem::path>& lockFiles);
 
 }  // namespace vantorel

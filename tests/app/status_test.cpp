@@ -272,11 +272,15 @@ TEST_F(Status, SeesTheTrayAppByItsLockWithoutTakingIt) {
     return line(test::runProcess({test::helperBinary(), "--status"}, environment, 20s).out,
                 "Tray app:");
   };
-  // Where the tray app takes its lock: in the runtime folder, else beside the configuration.
+  // Where a tray app takes its lock: beside the configuration, whatever the environment, or
+  // in the runtime folder when the configuration folder could not hold it. --status finds
+  // it from an environment with or without XDG_RUNTIME_DIR.
+  const auto beside = configFile().parent_path() / "helper.lock";
+  const auto inRuntime = runtime / "vantorel/helper.lock";
+  const std::optional<std::filesystem::path> unset;
   for (const auto& [runtimeDir, lockFile] :
-       {std::pair{std::optional(runtime), runtime / "vantorel/helper.lock"},
-        std::pair{std::optional<std::filesystem::path>(),
-                  configFile().parent_path() / "helper.lock"}}) {
+       {std::pair{std::optional(runtime), beside}, std::pair{unset, beside},
+        std::pair{std::optional(runtime), inRuntime}}) {
     {
       const auto lock = InstanceLock::acquire(lockFile);
       ASSERT_TRUE(lock);

@@ -112,9 +112,9 @@ TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
 
   // The helper starts before the tray, as at login, and must wait for it.
   test::ChildProcess helper({test::helperBinary()}, environment, home_ / "helper.log");
-  // It takes its lock before it looks for a tray.
+  // It takes its lock (beside the configuration) before it looks for a tray.
   ASSERT_TRUE(
-      waitFor([&] { return lockHeldElsewhere(home_ / "runtime/vantorel/helper.lock"); }, 20s))
+      waitFor([&] { return lockHeldElsewhere(home_ / ".config/vantorel/helper.lock"); }, 20s))
       << helper.log();
   ASSERT_TRUE(helper.running()) << helper.log();
   test::ChildProcess tray({programs_.trayer, "--edge", "top", "--align", "right", "--widthtype",

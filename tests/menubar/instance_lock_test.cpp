@@ -18,7 +18,7 @@
 namespace vantorel {
 namespace {
 
-TEST(InstanceLock, LivesInTheUserRuntimeFolderElseBesideTheConfiguration) {
+TEST(InstanceLock, BesideTheConfigurationWhateverTheEnvironmentThenTheRuntimeFolder) {
   test::TempDir home;
   const auto configFile = configFileURL(home.path());
   const auto beside = configFile.parent_path() / "helper.lock";
@@ -27,22 +27,56 @@ TEST(InstanceLock, LivesInTheUserRuntimeFolderElseBesideTheConfiguration) {
   std::filesystem::create_directories(home / "shared");
   std::filesystem::permissions(home / "shared", std::filesystem::perms(0777));
   test::writeFile(home / "file", "");
+  using Files = std::vector<std::filesystem::path>;
   const struct {
     std::optional<std::string> runtime;  // XDG_RUNTIME_DIR
-    std::filesystem::path expected;
+    Files expected;
   } cases[] = {
-      {(home / "runtime").string(), home / "runtime/vantorel/helper.lock"},
-      {std::nullopt, beside},
-      {"", beside},
-      {"runtime", beside},                    // not absolute
-      {(home / "missing").string(), beside},  // not there
-      {(home / "file").string(), beside},     // not a directory
-      {(home / "shared").string(), beside},   // others may write there
+      {(home / "runtime").string(), Files{beside, home / "runtime/vantorel/helper.lock"}},
+      {std::nullopt, Files{beside}},
+      {"", Files{beside}},
+      {"runtime", Files{beside}},                    // not absolute
+      {(home / "missing").string(), Files{beside}},  // not there
+      {(home / "file").string(), Files{beside}},     // not a directory
+      {(home / "shared").string(), Files{beside}},   // others may write there
   };
   for (const auto& c : cases) {
     const test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
-    EXPECT_EQ(instanceLockFile(configFile), c.expected) << c.runtime.value_or("(unset)");
+    EXPECT_EQ(instanceLockFiles(configFile), c.expected) << c.runtime.value_or("(unset)");
   }
+}
+
+// The first place that can hold the lock takes it; one held anywhere means a tray app runs.
+TEST(InstanceLock, TheFirstUsablePlaceTakesItAndAHolderAnywhereCounts) {
+  test::TempDir home;
+  const auto first = home / "config/helper.lock";
+  const auto second = home / "runtime/vantorel/helper.lock";
+  {
+    const auto lock = InstanceLock::acquireFirst({first, second});
+    ASSERT_TRUE(lock && lock->held());
+    EXPECT_TRUE(lockHeldElsewhere(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_FALSE(InstanceLock::acquireFirst({first, second}));
+  }
+  {
+    // A tray app whose first place failed holds the second: the next one must not start.
+    const auto other = InstanceLock::acquire(second);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(InstanceLock::acquireFirst({first, second}));
+    EXPECT_TRUE(instanceRunning({first, second}));
+  }
+  EXPECT_FALSE(instanceRunning({first, second}));
+  // A file where the first place's folder should be: the second place takes the lock.
+  test::TempDir blocked;
+  test::writeFile(blocked / "config", "");
+  const auto unusable = blocked / "config/helper.lock";
+  {
+    const auto lock = InstanceLock::acquireFirst({unusable, second});
+    ASSERT_TRUE(lock && lock->held());
+    EXPECT_TRUE(lockHeldElsewhere(second));
+  }
+  // No place at all: the first place's error.
+  EXPECT_THROW(InstanceLock::acquireFirst({unusable}), std::system_error);
 }
 
 TEST(InstanceLock, OneHolderAtATimeAndReleasedWithIt) {
@@ -64,12 +98,12 @@ TEST(InstanceLock, OneHolderAtATimeAndReleasedWithIt) {
 TEST(InstanceLock, ABriefProbeOfAnotherProcessIsNotARunningInstance) {
   test::TempDir home;
   const auto file = home / "runtime/vantorel/helper.lock";
-  EXPECT_FALSE(instanceRunning(file));
+  EXPECT_FALSE(instanceRunning({file}));
   ASSERT_TRUE(InstanceLock::acquire(file).has_value());  // creates the file
-  EXPECT_FALSE(instanceRunning(file));
+  EXPECT_FALSE(instanceRunning({file}));
   {
     const auto running = InstanceLock::acquire(file);
-    EXPECT_TRUE(instanceRunning(file));
+    EXPECT_TRUE(instanceRunning({file}));
   }
   const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(probe, 0);
