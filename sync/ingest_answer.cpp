@@ -168,7 +168,11 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
 
 bool isServiceAnswer(const std::optional<std::string>& body) {
   if (!body || collapseWhitespace(*body).empty()) return true;
-  // The parser takes a NUL byte for the end of the text and would accept what came before.
+  // What the counts are read from: parseJson also takes a number beyond the double range
+  // (1e400), which JSON allows and the library's own check refuses.
+  if (parseJson(*body)) return true;
+  // A bare value (null, "stored") is a JSON document too. The library takes a NUL byte for
+  // the end of the text and would accept what came before it.
   return body->find('\0') == std::string::npos && nlohmann::json::accept(*body);
 }
 

@@ -57,6 +57,7 @@ TEST(AnswerText, OnlyJsonIsTheServicesAnswer) {
       {"\"stored\"", true},
       {"[]", true},
       {R"({"inserted":{"daily":1}})", true},
+      {R"({"inserted":{"daily":-1e9994}})", true},  // beyond the double range, still JSON
       {std::string(100000, '[') + std::string(100000, ']'), true},  // deep, still JSON
       {"<html></html>", false},
       {"OK", false},

@@ -107,6 +107,7 @@ TEST_F(SyncRun, UnreadableSuccessAnswersCountZero) {
        R"({"inserted":{"daily":18446744073709551616,"sleep":-1e300,"workouts":-2.7}})",
        {INT64_MAX, INT64_MIN, -2}},
       {299, R"({"inserted":{"daily":1}})", {1, 0, 0}},
+      {200, R"({"inserted":{"daily":1e400,"sleep":-1e9994}})", {INT64_MAX, INT64_MIN, 0}},
       // At the cap, whole: read.
       {200, std::string((1 << 20) - 24, ' ') + R"({"inserted":{"daily":1}})", {1, 0, 0}},
   };
