@@ -125,4 +125,10 @@ std::string trimWhitespaceAndNewlines(const std::string& text) {
   return out;
 }
 
+std::string asciiLowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
 }  // namespace vantorel

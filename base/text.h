@@ -25,6 +25,13 @@ bool hasControlCharacters(std::string_view text);
 // so that text from elsewhere can neither drive a terminal nor reorder what is shown.
 std::string replaceControlCharacters(const std::string& text);
 
+// `c` with A to Z made a to z; every other byte unchanged (no locale, no UTF-8 meaning).
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
+
+// `text` with asciiLower applied to each byte: for host names, schemes and other ASCII
+// protocol words, which compare without regard to case.
+std::string asciiLowercase(std::string_view text);
+
 // `text` without leading and trailing Unicode white space and line breaks.
 std::string trimWhitespaceAndNewlines(const std::string& text);
 

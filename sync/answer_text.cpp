@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/text.h"
+
 namespace vantorel {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) { return lower(a) == lower(b); });
+                    [](char a, char b) { return asciiLower(a) == asciiLower(b); });
 }
 
 std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from) {
@@ -67,14 +67,14 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 // The code point of a numeric reference's digits ("#39", "#x27"); nullopt when malformed.
 std::optional<std::uint32_t> numericReference(std::string_view name) {
   if (name.size() < 2 || name[0] != '#') return std::nullopt;
-  const bool hex = lower(name[1]) == 'x';
+  const bool hex = asciiLower(name[1]) == 'x';
   const std::string_view digits = name.substr(hex ? 2 : 1);
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   std::uint32_t value = 0;
   for (const char c : digits) {
     int digit = -1;
     if (c >= '0' && c <= '9') digit = c - '0';
-    if (hex && lower(c) >= 'a' && lower(c) <= 'f') digit = lower(c) - 'a' + 10;
+    if (hex && asciiLower(c) >= 'a' && asciiLower(c) <= 'f') digit = asciiLower(c) - 'a' + 10;
     if (digit < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
   }
@@ -159,8 +159,8 @@ std::string shownText(std::string_view html) {
       continue;
     } else if (c == '<' && at + 1 < html.size()) {
       const char next = html[at + 1];
-      const bool tag =
-          next == '/' || next == '!' || next == '?' || (lower(next) >= 'a' && lower(next) <= 'z');
+      const bool tag = next == '/' || next == '!' || next == '?' ||
+                       (asciiLower(next) >= 'a' && asciiLower(next) <= 'z');
       if (tag) {
         const auto hidden =
             std::find_if(std::begin(kHidden), std::end(kHidden),
@@ -202,6 +202,15 @@ bool looksLikeHtml(std::string_view body, std::string_view contentType) {
   while (const std::size_t space = whitespaceLength(body, at)) at += space;
   const std::string_view start = body.substr(at);
   return startsWithNoCase(start, "<!doctype html") || startsWithNoCase(start, "<html");
+}
+
+bool isBlank(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t space = whitespaceLength(text, at);
+    if (space == 0) return false;
+    at += space;
+  }
+  return true;
 }
 
 std::string collapseWhitespace(std::string_view text) {

@@ -12,6 +12,9 @@ namespace vantorel {
 // html" or "<html", in any case.
 bool looksLikeHtml(std::string_view body, std::string_view contentType);
 
+// True when `text` holds nothing but white space (as collapseWhitespace counts it).
+bool isBlank(std::string_view text);
+
 // `text` on one line: every run of white space (tabs, line breaks and Unicode spaces
 // included) becomes one space, with none at either end. Expects valid UTF-8.
 std::string collapseWhitespace(std::string_view text);

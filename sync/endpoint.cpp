@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/sync_error.h"
+#include "base/text.h"
 #include "sync/curl_url.h"
 #include "sync/loopback.h"
 
@@ -104,12 +105,6 @@ std::optional<WrittenUrl> readWritten(std::string_view text) {
   return url;
 }
 
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return isAlpha(c) ? static_cast<char>(c | 0x20) : c; });
-  return text;
-}
-
 // libcurl's reading of `text`, with the flags that its transfers use for an absolute URL.
 CurlUrl curlReading(const std::string& text) {
   return parseCurlUrl(text, CURLU_NON_SUPPORT_SCHEME);
@@ -120,7 +115,7 @@ CurlUrl curlReading(const std::string& text) {
 bool sameDestination(CURLU* curl, const WrittenUrl& written) {
   const std::optional<std::string> port =
       written.port && !written.port->empty() ? written.port : std::nullopt;
-  return urlPart(curl, CURLUPART_SCHEME) == lowercase(written.scheme) &&
+  return urlPart(curl, CURLUPART_SCHEME) == asciiLowercase(written.scheme) &&
          urlPart(curl, CURLUPART_HOST) == written.host && urlPart(curl, CURLUPART_PORT) == port &&
          !urlPart(curl, CURLUPART_USER) && !urlPart(curl, CURLUPART_PASSWORD);
 }

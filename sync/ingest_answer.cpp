@@ -151,13 +151,13 @@ std::string withoutToken(const std::string& text, std::string_view token) {
 
 }  // namespace
 
-SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated) {
-  SyncResult result;
-  if (!body || truncated) return result;
-  auto answer = parseJson(*body);
-  if (!answer || !answer->is_object()) return result;
-  auto inserted = answer->find("inserted");
-  if (inserted == answer->end() || !inserted->is_object()) return result;
+namespace {
+
+// The counts under `inserted` of a parsed answer; anything unreadable counts as 0.
+SyncResult countsFromDocument(const nlohmann::json& answer) {
+  if (!answer.is_object()) return {};
+  auto inserted = answer.find("inserted");
+  if (inserted == answer.end() || !inserted->is_object()) return {};
   auto count = [&](const char* key) -> std::int64_t {
     auto it = inserted->find(key);
     if (it == inserted->end()) return 0;
@@ -166,14 +166,24 @@ SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncat
   return {count("daily"), count("sleep"), count("workouts")};
 }
 
+// A bare JSON value (null, "stored", 3). The library takes a NUL byte for the end of the
+// text and would accept what came before it.
+bool isBareJsonValue(const std::string& body) {
+  return body.find('\0') == std::string::npos && nlohmann::json::accept(body);
+}
+
+}  // namespace
+
+SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated) {
+  if (!body || truncated) return {};
+  const auto answer = parseJson(*body);
+  return answer ? countsFromDocument(*answer) : SyncResult{};
+}
+
 bool isServiceAnswer(const std::optional<std::string>& body) {
-  if (!body || collapseWhitespace(*body).empty()) return true;
-  // What the counts are read from: parseJson also takes a number beyond the double range
+  // parseJson, which the counts are read with, also takes a number beyond the double range
   // (1e400), which JSON allows and the library's own check refuses.
-  if (parseJson(*body)) return true;
-  // A bare value (null, "stored") is a JSON document too. The library takes a NUL byte for
-  // the end of the text and would accept what came before it.
-  return body->find('\0') == std::string::npos && nlohmann::json::accept(*body);
+  return !body || isBlank(*body) || parseJson(*body) || isBareJsonValue(*body);
 }
 
 namespace {
@@ -266,11 +276,12 @@ SyncResult acceptedCounts(HttpAnswer answer, std::string_view token, std::string
   // Counts cut off with the rest of the answer are unknown, not zero; and a success of
   // zero would be recorded in lastSync.
   if (answer.bodyTruncated) throw SyncError(kAnswerTooLarge);
-  // A captive portal's or a web server's own page says nothing of what the service stored.
-  if (!isServiceAnswer(answer.body)) {
-    throw SyncError(notTheServiceMessage(host, answer.body, answer.contentType, token));
-  }
-  return countsFromAnswer(answer.body, answer.bodyTruncated);
+  // The body is parsed once: its counts, or none, or not the service's answer at all (a
+  // captive portal's or a web server's own page says nothing of what the service stored).
+  if (!answer.body || isBlank(*answer.body)) return {};
+  if (const auto document = parseJson(*answer.body)) return countsFromDocument(*document);
+  if (isBareJsonValue(*answer.body)) return {};
+  throw SyncError(notTheServiceMessage(host, answer.body, answer.contentType, token));
 }
 
 }  // namespace vantorel

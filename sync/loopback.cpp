@@ -9,17 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "base/text.h"
+
 namespace vantorel {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
 
 // One part of an IPv4 address in the classic parser's forms: decimal, octal after a leading
 // 0, hexadecimal after 0x.
 std::optional<std::uint64_t> addressPart(std::string_view part) {
   if (part.empty()) return std::nullopt;
   int base = 10;
-  if (part.size() > 1 && part[0] == '0' && lower(part[1]) == 'x') {
+  if (part.size() > 1 && part[0] == '0' && asciiLower(part[1]) == 'x') {
     base = 16;
     part.remove_prefix(2);
     if (part.empty()) return std::uint64_t{0};  // "0x" alone reads as 0
@@ -32,7 +32,8 @@ std::optional<std::uint64_t> addressPart(std::string_view part) {
   for (const char c : part) {
     int digit = -1;
     if (c >= '0' && c <= '9') digit = c - '0';
-    if (base == 16 && lower(c) >= 'a' && lower(c) <= 'f') digit = lower(c) - 'a' + 10;
+    if (base == 16 && asciiLower(c) >= 'a' && asciiLower(c) <= 'f')
+      digit = asciiLower(c) - 'a' + 10;
     if (digit < 0 || digit >= base) return std::nullopt;
     value = value * base + static_cast<std::uint64_t>(digit);
   }
@@ -88,7 +89,7 @@ bool namesThisMachine(std::string_view host) {
   }
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
   std::string name(host);
-  for (char& c : name) c = lower(c);
+  for (char& c : name) c = asciiLower(c);
   if (name == "localhost") return true;
   const auto address = ipv4Address(name);
   return address && (*address >> 24) == 127;

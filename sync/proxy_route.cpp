@@ -7,18 +7,11 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text.h"
 #include "sync/curl_url.h"
 
 namespace vantorel {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
-
-std::string lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 // `host` as no_proxy compares it: no brackets around an IPv6 literal, no trailing dot,
 // lowercase.
@@ -27,7 +20,7 @@ std::string comparableHost(std::string_view host) {
     host = host.substr(1, host.size() - 2);
   }
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  return lowercase(host);
+  return asciiLowercase(host);
 }
 
 // The address bytes of an IPv4 or IPv6 text: 4 or 16 of them, or none.
@@ -91,7 +84,7 @@ ProxyRoute routeFor(const std::string& text, std::string source) {
     route.address = "(unreadable)";
     return route;
   }
-  route.scheme = lowercase(urlPart(url.get(), CURLUPART_SCHEME).value_or("http"));
+  route.scheme = asciiLowercase(urlPart(url.get(), CURLUPART_SCHEME).value_or("http"));
   route.hasCredentials = urlPart(url.get(), CURLUPART_USER).has_value();
   const std::string port =
       urlPart(url.get(), CURLUPART_PORT).value_or(route.scheme == "https" ? "443" : "1080");
@@ -127,7 +120,7 @@ bool noProxyMatches(std::string_view noProxy, std::string_view host) {
   std::size_t at = 0;
   while (at < noProxy.size()) {
     const std::size_t end = std::min(noProxy.find_first_of(", \t", at), noProxy.size());
-    const std::string entry = lowercase(noProxy.substr(at, end - at));
+    const std::string entry = asciiLowercase(noProxy.substr(at, end - at));
     at = end + 1;
     if (entry.empty()) continue;
     if (address.size != 0 ? inRange(address, entry) : nameMatches(name, entry)) return true;

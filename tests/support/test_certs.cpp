@@ -27,32 +27,48 @@ std::string firstLine(const std::string& command) {
   return out;
 }
 
+const char* const kNewKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+
+// A new key and a self-signed certificate for `subject`: <d>/<name>.key and <d>/<name>.pem.
+void selfSigned(const std::string& d, const std::string& name, const std::string& subject,
+                const std::string& extra = "") {
+  run("openssl req -x509" + std::string(kNewKey) + " -keyout " + d + "/" + name + ".key -out " + d +
+      "/" + name + ".pem -days 3 -subj '" + subject + "'" + extra);
+}
+
+// A new key and a signing request for `subject`: <d>/<name>.key and <d>/<name>.csr.
+void request(const std::string& d, const std::string& name, const std::string& subject) {
+  run("openssl req" + std::string(kNewKey) + " -keyout " + d + "/" + name + ".key -out " + d + "/" +
+      name + ".csr -subj '" + subject + "'");
+}
+
+// <d>/<out>.pem: the request <d>/<csr>.csr signed by <d>/<ca>.pem for `days` days, with the
+// extensions of <d>/<ext>.ext.
+void sign(const std::string& d, const std::string& csr, const std::string& ca,
+          const std::string& out, int days, const std::string& ext) {
+  run("openssl x509 -req -in " + d + "/" + csr + ".csr -CA " + d + "/" + ca + ".pem -CAkey " + d +
+      "/" + ca + ".key -CAcreateserial -out " + d + "/" + out + ".pem -days " +
+      std::to_string(days) + " -extfile " + d + "/" + ext + ".ext");
+}
+
 }  // namespace
 
 const TestCertificates& testCertificates() {
   static TempDir dir;
   static const TestCertificates certs = [] {
     const std::string d = dir.path().string();
-    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     writeFile(dir / "server.ext",
               "basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    run("openssl req -x509" + key + " -keyout " + d + "/ca.key -out " + d +
-        "/ca.pem -days 3 -subj '/CN=Vantorel Test CA'");
-    run("openssl req" + key + " -keyout " + d + "/server.key -out " + d +
-        "/server.csr -subj '/CN=127.0.0.1'");
-    run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-        "/ca.key -CAcreateserial -out " + d + "/server.pem -days 3 -extfile " + d + "/server.ext");
-    run("openssl req -x509" + key + " -keyout " + d + "/self.key -out " + d +
-        "/self.pem -days 3 -subj '/CN=127.0.0.1' -addext subjectAltName=IP:127.0.0.1");
+    selfSigned(d, "ca", "/CN=Vantorel Test CA");
+    request(d, "server", "/CN=127.0.0.1");
+    sign(d, "server", "ca", "server", 3, "server");
+    selfSigned(d, "self", "/CN=127.0.0.1", " -addext subjectAltName=IP:127.0.0.1");
     // A negative validity ends the certificate a day before it was made: expired, with no
     // clock faked.
-    run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-        "/ca.key -CAcreateserial -out " + d + "/expired.pem -days -1 -extfile " + d +
-        "/server.ext");
+    sign(d, "server", "ca", "expired", -1, "server");
     writeFile(dir / "wrong.ext",
               "basicConstraints=CA:FALSE\nsubjectAltName=DNS:other.invalid,IP:127.0.0.2\n");
-    run("openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d +
-        "/ca.key -CAcreateserial -out " + d + "/wrong.pem -days 3 -extfile " + d + "/wrong.ext");
+    sign(d, "server", "ca", "wrong", 3, "wrong");
     return TestCertificates{d + "/ca.pem",   d + "/server.pem",  d + "/server.key", d + "/self.pem",
                             d + "/self.key", d + "/expired.pem", d + "/wrong.pem"};
   }();
@@ -63,7 +79,6 @@ const CertificateChain& certificateChain() {
   static TempDir dir;
   static const CertificateChain chain = [] {
     const std::string d = dir.path().string();
-    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     writeFile(
         dir / "ca.ext",
         "basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n");
@@ -71,16 +86,11 @@ const CertificateChain& certificateChain() {
               "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
               "subjectAltName=IP:127.0.0.1,IP:::ffff:127.0.0.1,DNS:localhost,DNS:" +
                   std::string(kProxiedHost) + "\n");
-    run("openssl req -x509" + key + " -keyout " + d + "/root.key -out " + d +
-        "/root.pem -days 3 -subj '/CN=Vantorel Test Root'");
-    run("openssl req" + key + " -keyout " + d + "/inter.key -out " + d +
-        "/inter.csr -subj '/CN=Vantorel Test Intermediate'");
-    run("openssl x509 -req -in " + d + "/inter.csr -CA " + d + "/root.pem -CAkey " + d +
-        "/root.key -CAcreateserial -out " + d + "/inter.pem -days 3 -extfile " + d + "/ca.ext");
-    run("openssl req" + key + " -keyout " + d + "/leaf.key -out " + d +
-        "/leaf.csr -subj '/CN=127.0.0.1'");
-    run("openssl x509 -req -in " + d + "/leaf.csr -CA " + d + "/inter.pem -CAkey " + d +
-        "/inter.key -CAcreateserial -out " + d + "/leaf.pem -days 3 -extfile " + d + "/leaf.ext");
+    selfSigned(d, "root", "/CN=Vantorel Test Root");
+    request(d, "inter", "/CN=Vantorel Test Intermediate");
+    sign(d, "inter", "root", "inter", 3, "ca");
+    request(d, "leaf", "/CN=127.0.0.1");
+    sign(d, "leaf", "inter", "leaf", 3, "leaf");
     writeFile(dir / "chain.pem", readFile(dir / "leaf.pem") + readFile(dir / "inter.pem"));
     // SSL_CERT_DIR's form: each certificate under its subject hash.
     const std::string hash = firstLine("openssl x509 -noout -hash -in " + d + "/root.pem");
