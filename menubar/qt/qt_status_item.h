@@ -63,9 +63,10 @@ class QtStatusItem : public StatusItem {
 QIcon trayIconImage(bool alert = false, bool mask = usesTemplateTrayIcon());
 
 // Where a menu of `menu` size opens beside a tray icon at `icon` on a screen of `screen`
-// geometry: away from the screen edge that the icon's panel is on, aligned with the icon,
-// and kept on the screen.
-QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen);
+// geometry and `available` work area (all in the same, logical, pixels): away from the screen
+// edge that the icon's panel is on, aligned with the icon, and kept inside the work area.
+QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen,
+                          const QRect& available);
 
 // Where Qt knows no icon geometry (the panel draws the icon), the area to open a menu beside,
 // for a click at `pointer`: the strip that a panel reserves at the screen's edge there (the
