@@ -8,8 +8,9 @@
 
 namespace vantorel {
 
-QIcon trayIconImage(bool alert, bool mask) {
-  const QString variant = QString(mask ? "mask" : "tray") + QString(alert ? "-alert" : "");
+QIcon trayIconImage(TrayMark mark, bool mask) {
+  static constexpr const char* kMarkSuffix[] = {"", "-alert", "-syncing"};
+  const QString variant = QString(mask ? "mask" : "tray") + kMarkSuffix[static_cast<int>(mark)];
   QIcon icon;
   for (int size : {16, 22, 24, 32, 48, 64}) {
     // QIcon picks up the "@2x" file beside each one by itself on a high-density screen.
@@ -112,17 +113,30 @@ QtStatusItem::QtStatusItem() {
 }
 
 void QtStatusItem::setImage(const std::string& accessibilityDescription) {
-  tray_.setIcon(trayIconImage(alertMark_));
+  applyImage();
   toolTip_ = accessibilityDescription;
   applyToolTip();
   tray_.show();
 }
 
 void QtStatusItem::setAlertMark(bool shown) {
-  // Each new icon is sent to the panel again, so only a change is passed on.
-  if (shown == alertMark_) return;
   alertMark_ = shown;
-  tray_.setIcon(trayIconImage(shown));
+  applyImage();
+}
+
+void QtStatusItem::setSyncing(bool running) {
+  syncing_ = running;
+  applyImage();
+}
+
+void QtStatusItem::applyImage() {
+  // A run under way is what the icon says first: its outcome sets the alert mark anew.
+  const TrayMark mark =
+      syncing_ ? TrayMark::kSyncing : (alertMark_ ? TrayMark::kAlert : TrayMark::kNone);
+  // Each new icon is sent to the panel again, so only a change is passed on.
+  if (shownMark_ == mark) return;
+  shownMark_ = mark;
+  tray_.setIcon(trayIconImage(mark));
 }
 
 void QtStatusItem::setToolTip(const std::string& text) {

@@ -24,6 +24,7 @@
 #include "menubar/app_delegate.h"
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/qt_menu.h"
+#include "menubar/qt/qt_status_item.h"
 #include "menubar/qt/qt_ui.h"
 #include "menubar/qt/tray_wait.h"
 #include "menubar/qt/wake_timer.h"
@@ -659,11 +660,16 @@ TEST(QtWakeTimer, ATickThatFellDueWhileAsleepFiresOnceAndOnlyThen) {
 }
 
 TEST(QtTrayIcon, EveryVariantHasItsSizesAndHighDensityFiles) {
+  const struct {
+    TrayMark mark;
+    const char* suffix;
+  } marks[] = {
+      {TrayMark::kNone, ""}, {TrayMark::kAlert, "-alert"}, {TrayMark::kSyncing, "-syncing"}};
   for (bool mask : {false, true}) {
-    const QImage plain = trayIconImage(false, mask).pixmap(22, 22).toImage();
-    for (bool alert : {false, true}) {
-      const std::string name = std::string(mask ? "mask" : "tray") + (alert ? "-alert" : "");
-      const QIcon icon = trayIconImage(alert, mask);
+    std::vector<QImage> images;
+    for (const auto& [mark, suffix] : marks) {
+      const std::string name = std::string(mask ? "mask" : "tray") + suffix;
+      const QIcon icon = trayIconImage(mark, mask);
       EXPECT_EQ(icon.isMask(), mask) << name << ": the macOS menu bar needs a template image";
       for (int size : {16, 22, 24, 32, 48, 64}) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << name << " " << size;
@@ -674,8 +680,34 @@ TEST(QtTrayIcon, EveryVariantHasItsSizesAndHighDensityFiles) {
       }
       const QImage image = icon.pixmap(22, 22).toImage();
       EXPECT_FALSE(image.isNull()) << name;
-      EXPECT_EQ(image != plain, alert) << name << ": only the alert variant differs";
+      for (const QImage& other : images) EXPECT_NE(image, other) << name << ": its own mark";
+      images.push_back(image);
     }
+    EXPECT_EQ(trayIconImage(true, mask).pixmap(22, 22).toImage(), images[1]);
+  }
+}
+
+TEST(QtStatusItem, TheImageShowsARunUnderWayInPlaceOfTheAlertMark) {
+  QtStatusItem item;
+  item.setImage("Vantorel Helper");
+  const auto shown = [&] { return item.trayIcon().icon().pixmap(22, 22).toImage(); };
+  const auto image = [](TrayMark mark) { return trayIconImage(mark).pixmap(22, 22).toImage(); };
+  EXPECT_EQ(shown(), image(TrayMark::kNone));
+  const struct {
+    const char* step;
+    bool alert;
+    bool syncing;
+    TrayMark expected;
+  } steps[] = {
+      {"a run starts", false, true, TrayMark::kSyncing},
+      {"it fails", true, false, TrayMark::kAlert},
+      {"the next starts", true, true, TrayMark::kSyncing},
+      {"it succeeds", false, false, TrayMark::kNone},
+  };
+  for (const auto& step : steps) {
+    item.setAlertMark(step.alert);
+    item.setSyncing(step.syncing);
+    EXPECT_EQ(shown(), image(step.expected)) << step.step;
   }
 }
 
