@@ -2,12 +2,14 @@
 #include "menubar/qt/qt_menu.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStringList>
+#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QTextDocument>
 #include <algorithm>
@@ -33,10 +35,14 @@ namespace {
 constexpr const char* kInformationProperty = "vantorelInformation";
 constexpr const char* kFullTitleProperty = "vantorelFullTitle";
 
-// The style of the menu's own widget: whatever the application's style is (a proxy without
-// a base follows it), with disabled entries that the keys can land on.
+// The style of the menu's own widget: the application's style, with disabled entries that
+// the keys can land on.
 class FocusableDisabledEntries : public QProxyStyle {
  public:
+  // A proxy without a base would take the desktop's default style, not one that the
+  // application chose; and it cannot share the application's own instance, which it would
+  // then own.
+  FocusableDisabledEntries() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* data) const override {
     if (hint == SH_Menu_AllowActiveAndDisabled) return 1;

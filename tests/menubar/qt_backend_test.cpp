@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -215,6 +216,9 @@ TEST(QtMenuKeys, ArrowKeysVisitEveryEntryInTheSameOrderWhileSyncNowIsDisabled) {
     QtMenu menu;
     TrayMenuEntries entries(menu);
     TrayMenu& m = menu.menu();
+    const auto* proxy = qobject_cast<QProxyStyle*>(m.style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name().toLower(), styleName.toLower()) << "the app's style";
     for (bool running : {false, true}) {
       entries.sync->setEnabled(!running);
       m.popup(QPoint(10, 10));
