@@ -1,7 +1,8 @@
 // The built helper as a tray app on a virtual X display with an XEmbed tray (Xvfb, trayer),
 // driven with xdotool: the icon embeds, the launch sync reaches a loopback server, the menu
-// opens beside the icon on either click, "Sync Now" and Ctrl+S sync again, a second launch
-// opens the running app's menu, and "Quit Vantorel Helper" ends the process.
+// opens beside the icon on either click (also below the panel at a scale factor of 2, and
+// narrow with a long status line), "Sync Now" and Ctrl+S sync again, a second launch opens the
+// running app's menu, and "Quit Vantorel Helper" ends the process.
 #include <gtest/gtest.h>
 
 #include <QApplication>
