@@ -31,13 +31,18 @@ function(vantorel_render_icon variant svg out_var)
 endfunction()
 
 # A mask image for the macOS menu bar; a plate with a light rim for Linux panels. Each also
-# with the alert mark shown after a failed sync.
+# with the alert mark shown after a failed sync, and with the mark shown while a run is under
+# way.
 set(icons ${CMAKE_CURRENT_SOURCE_DIR}/menubar/qt/icons)
 vantorel_render_icon(mask ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
                      VANTOREL_MASK_PNGS)
 vantorel_render_icon(mask-alert ${icons}/vantorel-helper-mask-alert.svg VANTOREL_MASK_ALERT_PNGS)
 vantorel_render_icon(tray ${icons}/vantorel-helper-tray.svg VANTOREL_TRAY_PNGS)
 vantorel_render_icon(tray-alert ${icons}/vantorel-helper-tray-alert.svg VANTOREL_TRAY_ALERT_PNGS)
+vantorel_render_icon(mask-syncing ${icons}/vantorel-helper-mask-syncing.svg
+                     VANTOREL_MASK_SYNCING_PNGS)
+vantorel_render_icon(tray-syncing ${icons}/vantorel-helper-tray-syncing.svg
+                     VANTOREL_TRAY_SYNCING_PNGS)
 
 add_library(vantorel_qt STATIC
   menubar/qt/qt_menu.cpp
@@ -70,5 +75,5 @@ qt_add_resources(vantorel_qt vantorel_icons
   PREFIX /vantorel/icons
   BASE ${CMAKE_CURRENT_BINARY_DIR}/generated/icons
   FILES ${VANTOREL_MASK_PNGS} ${VANTOREL_MASK_ALERT_PNGS} ${VANTOREL_TRAY_PNGS}
-        ${VANTOREL_TRAY_ALERT_PNGS})
+        ${VANTOREL_TRAY_ALERT_PNGS} ${VANTOREL_MASK_SYNCING_PNGS} ${VANTOREL_TRAY_SYNCING_PNGS})
 vantorel_target_settings(vantorel_qt)

@@ -144,6 +144,7 @@ void AppDelegate::syncNow(bool manual) {
   if (syncing_) return;  // dropped, not queued: the run under way reports soon enough
   syncing_ = true;
   if (syncItem_) syncItem_->setEnabled(false);
+  if (statusItem_) statusItem_->setSyncing(true);
   updateStatus(menu_text::kSyncing);
   ui_.runInBackground([settings = settings_, sync = sync_, manual,
                        this]() -> std::function<void()> {
@@ -165,7 +166,11 @@ void AppDelegate::syncSucceeded(const SyncResult& result) {
   if (syncItem_) syncItem_->setEnabled(true);
   lastError_.reset();
   lastDaily_ = result.daily;
-  if (statusItem_) statusItem_->setAlertMark(false);
+  if (statusItem_) {
+    // The mark first, so that the icon changes once, from syncing to plain.
+    statusItem_->setAlertMark(false);
+    statusItem_->setSyncing(false);
+  }
   updateStatus(lastSyncStatus(result.daily));
 }
 
@@ -176,7 +181,10 @@ void AppDelegate::syncFailed(const std::string& description, bool manual) {
   const bool firstFailure = !lastError_;
   lastError_ = description;
   lastDaily_.reset();
-  if (statusItem_) statusItem_->setAlertMark(true);
+  if (statusItem_) {
+    statusItem_->setAlertMark(true);
+    statusItem_->setSyncing(false);
+  }
   const std::string status = "Sync failed: " + description;
   showStatus(status, failureHint(description));
   if (!manual) {

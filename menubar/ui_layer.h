@@ -56,6 +56,10 @@ class StatusItem {
   // Shows or removes a small alert mark on the same image (a template image where the
   // platform has them, so it still follows the panel's appearance).
   virtual void setAlertMark(bool shown) = 0;
+  // Shows, while `running`, that a sync run is under way: a syncing mark on the same image
+  // (a template image where the platform has them), in the alert mark's place; a shown alert
+  // mark comes back when the run ends. Nothing where the platform has no such image.
+  virtual void setSyncing(bool running) { (void)running; }
   // The text shown when the pointer rests on the item; may hold line breaks.
   virtual void setToolTip(const std::string& text) = 0;
   // The item's menu, owned by the item from its creation and empty until filled.

@@ -17,14 +17,24 @@ namespace vantorel {
 // menu is open. Qt's shortcut map never matches actions of a menu that no menu bar or
 // window holds (a tray menu), so without this Ctrl+S, Ctrl+D and Ctrl+Q would be lost.
 //
+// The arrow keys land on every entry, disabled ones too, as in desktop menus: the order
+// stays the same while "Sync Now" is disabled during a run, and the status line can be
+// reached and read. A disabled entry still does nothing when chosen; a disabled command is
+// drawn disabled, with a faint highlight while the keys are on it.
+//
 // Information entries (an entry with no action: the product name and the status line) stay
-// disabled, so that they neither highlight nor act, but are drawn as enabled text: disabled
-// text is too faint to read (1.86:1 against the menu in Fusion), and the status line is the
-// menu's most important text.
+// disabled, so that they never act, but are drawn as enabled text: disabled text is too
+// faint to read (1.86:1 against the menu in Fusion), and the status line is the menu's most
+// important text. A screen reader reads them as focusable entries with their whole text,
+// also where the menu shows it shortened.
 class TrayMenu : public QMenu {
  public:
-  // Marks `action` as an information entry.
+  TrayMenu();
+  // Marks `action` as an information entry, before it is added to a menu.
   static void markInformation(QAction& action);
+  // Records the whole text of `action`, which a screen reader reads where the entry is an
+  // information entry.
+  static void setFullTitle(QAction& action, const QString& title);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -39,9 +49,11 @@ QKeySequence keyEquivalentSequence(char key);
 // the words allow (a longer word stays whole).
 QString plainTextToolTip(const QString& text, int columns = 64);
 
-// The widest, in pixels, that an entry's title of `menu` can show: the width of the screen's
-// work area where the menu opens, less the menu's frame and columns. Wider titles (a
-// server's long error message) end in "…"; the full text is the entry's tool tip.
+// The widest, in pixels, that an entry's title of `menu` can show: about kMenuTitleColumns
+// average characters of the menu's font, and never more than the screen's work area where
+// the menu opens allows, less the menu's frame and columns. Wider titles (a server's long
+// error message) end in "…"; the full text is the entry's tool tip.
+inline constexpr int kMenuTitleColumns = 45;
 int menuTitleWidthLimit(const QMenu& menu);
 
 class QtMenuItem : public MenuItem {

@@ -8,8 +8,9 @@
 
 namespace vantorel {
 
-QIcon trayIconImage(bool alert, bool mask) {
-  const QString variant = QString(mask ? "mask" : "tray") + QString(alert ? "-alert" : "");
+QIcon trayIconImage(TrayMark mark, bool mask) {
+  static constexpr const char* kMarkSuffix[] = {"", "-alert", "-syncing"};
+  const QString variant = QString(mask ? "mask" : "tray") + kMarkSuffix[static_cast<int>(mark)];
   QIcon icon;
   for (int size : {16, 22, 24, 32, 48, 64}) {
     // QIcon picks up the "@2x" file beside each one by itself on a high-density screen.
@@ -20,26 +21,54 @@ QIcon trayIconImage(bool alert, bool mask) {
   return icon;
 }
 
-QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen) {
-  // The panel is on the screen edge nearest to the icon; the menu opens away from it.
-  const int toTop = icon.top() - screen.top();
-  const int toBottom = screen.bottom() - icon.bottom();
-  const int toLeft = icon.left() - screen.left();
-  const int toRight = screen.right() - icon.right();
-  const int nearest = std::min({toTop, toBottom, toLeft, toRight});
+namespace {
+
+enum class Edge { kTop, kBottom, kLeft, kRight };
+
+// The screen edge that the icon's panel is on. A panel that reserves its strip (the work area
+// leaves it out) names its edge by that. Otherwise the edge nearest to the icon's centre
+// wins, a horizontal panel on a tie: an icon in a corner is as near to two edges, and its
+// rounded logical geometry at a scale factor of 2 may reach a pixel farther one way than the
+// other, so the nearest side of the icon's rectangle would pick the wrong one.
+Edge panelEdge(const QRect& icon, const QRect& screen, const QRect& available) {
+  if (icon.bottom() < available.top()) return Edge::kTop;
+  if (icon.top() > available.bottom()) return Edge::kBottom;
+  if (icon.right() < available.left()) return Edge::kLeft;
+  if (icon.left() > available.right()) return Edge::kRight;
+  // Doubled, so that a centre between two pixels stays exact.
+  const int x = icon.left() + icon.right(), y = icon.top() + icon.bottom();
+  const int toTop = y - 2 * screen.top(), toBottom = 2 * screen.bottom() - y;
+  const int toLeft = x - 2 * screen.left(), toRight = 2 * screen.right() - x;
+  const int vertical = std::min(toTop, toBottom), horizontal = std::min(toLeft, toRight);
+  if (vertical <= horizontal) return toTop <= toBottom ? Edge::kTop : Edge::kBottom;
+  return toLeft <= toRight ? Edge::kLeft : Edge::kRight;
+}
+
+}  // namespace
+
+QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen,
+                          const QRect& available) {
+  // Kept inside the work area, so the menu covers no panel that reserves its strip (this
+  // one or another), and on the screen where the work area is unknown.
+  const QRect room = available.isValid() ? available : screen;
   QPoint at;
-  if (nearest == toTop) {
-    at = {icon.left(), icon.bottom() + 1};
-  } else if (nearest == toBottom) {
-    at = {icon.left(), icon.top() - menu.height()};
-  } else if (nearest == toLeft) {
-    at = {icon.right() + 1, icon.top()};
-  } else {
-    at = {icon.left() - menu.width(), icon.top()};
+  switch (panelEdge(icon, screen, room)) {
+    case Edge::kTop:
+      at = {icon.left(), icon.bottom() + 1};
+      break;
+    case Edge::kBottom:
+      at = {icon.left(), icon.top() - menu.height()};
+      break;
+    case Edge::kLeft:
+      at = {icon.right() + 1, icon.top()};
+      break;
+    case Edge::kRight:
+      at = {icon.left() - menu.width(), icon.top()};
+      break;
   }
-  const int maxX = std::max(screen.left(), screen.right() + 1 - menu.width());
-  const int maxY = std::max(screen.top(), screen.bottom() + 1 - menu.height());
-  return {std::clamp(at.x(), screen.left(), maxX), std::clamp(at.y(), screen.top(), maxY)};
+  const int maxX = std::max(room.left(), room.right() + 1 - menu.width());
+  const int maxY = std::max(room.top(), room.bottom() + 1 - menu.height());
+  return {std::clamp(at.x(), room.left(), maxX), std::clamp(at.y(), room.top(), maxY)};
 }
 
 QRect iconAreaAtPointer(QPoint pointer, const QRect& screen, const QRect& available) {
@@ -84,17 +113,30 @@ QtStatusItem::QtStatusItem() {
 }
 
 void QtStatusItem::setImage(const std::string& accessibilityDescription) {
-  tray_.setIcon(trayIconImage(alertMark_));
+  applyImage();
   toolTip_ = accessibilityDescription;
   applyToolTip();
   tray_.show();
 }
 
 void QtStatusItem::setAlertMark(bool shown) {
-  // Each new icon is sent to the panel again, so only a change is passed on.
-  if (shown == alertMark_) return;
   alertMark_ = shown;
-  tray_.setIcon(trayIconImage(shown));
+  applyImage();
+}
+
+void QtStatusItem::setSyncing(bool running) {
+  syncing_ = running;
+  applyImage();
+}
+
+void QtStatusItem::applyImage() {
+  // A run under way is what the icon says first: its outcome sets the alert mark anew.
+  const TrayMark mark =
+      syncing_ ? TrayMark::kSyncing : (alertMark_ ? TrayMark::kAlert : TrayMark::kNone);
+  // Each new icon is sent to the panel again, so only a change is passed on.
+  if (shownMark_ == mark) return;
+  shownMark_ = mark;
+  tray_.setIcon(trayIconImage(mark));
 }
 
 void QtStatusItem::setToolTip(const std::string& text) {
@@ -156,7 +198,8 @@ void QtStatusItem::popUpMenu() {
     icon = iconAreaAtPointer(pointer, screen->geometry(), screen->availableGeometry());
   }
   menu.ensurePolished();
-  menu.popup(menuPositionBeside(icon, menu.sizeHint(), screen->geometry()));
+  menu.popup(
+      menuPositionBeside(icon, menu.sizeHint(), screen->geometry(), screen->availableGeometry()));
 }
 
 }  // namespace vantorel

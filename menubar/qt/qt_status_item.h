@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "menubar/qt/accessory.h"
@@ -14,6 +15,9 @@
 #include "menubar/ui_layer.h"
 
 namespace vantorel {
+
+// The mark on the tray icon's image.
+enum class TrayMark { kNone, kAlert, kSyncing };
 
 // The tray icon with its menu. Where the app draws the menu (an XEmbed tray), a plain click
 // and the context click both open it beside the icon. Where a panel draws it (a
@@ -29,6 +33,7 @@ class QtStatusItem : public StatusItem {
   QtStatusItem();
   void setImage(const std::string& accessibilityDescription) override;
   void setAlertMark(bool shown) override;
+  void setSyncing(bool running) override;
   void setToolTip(const std::string& text) override;
   Menu& menu() override { return menu_; }
   void attachMenu() override;
@@ -41,6 +46,7 @@ class QtStatusItem : public StatusItem {
 
  private:
   void applyToolTip();
+  void applyImage();
   void menuClosed();
   void popUpMenu();
 
@@ -49,6 +55,8 @@ class QtStatusItem : public StatusItem {
   QSystemTrayIcon tray_;
   std::string toolTip_;
   bool alertMark_ = false;
+  bool syncing_ = false;
+  std::optional<TrayMark> shownMark_;  // that of the image last sent to the panel
   bool panelDrawsMenu_ = false;
   bool menuOpen_ = false;
   QTimer menuOpenLimit_;
@@ -56,16 +64,22 @@ class QtStatusItem : public StatusItem {
 };
 
 // The tray icon's image: raster sizes from 16 to 64 pixels, each with an @2x file that Qt
-// loads on high-density screens. `alert` adds a small alert mark (the same waveform). A
-// `mask` image is a template image (QIcon::isMask): it follows the menu bar's appearance
-// where the system has template images; other panels get a light glyph on a dark plate
-// with a light rim, legible on light and dark panels alike.
-QIcon trayIconImage(bool alert = false, bool mask = usesTemplateTrayIcon());
+// loads on high-density screens. A mark adds a small alert mark (after a failed sync) or
+// syncing mark (while a run is under way) to the same waveform. A `mask` image is a
+// template image (QIcon::isMask): it follows the menu bar's appearance where the system has
+// template images; other panels get a light glyph on a dark plate with a light rim, legible
+// on light and dark panels alike.
+QIcon trayIconImage(TrayMark mark, bool mask = usesTemplateTrayIcon());
+// The plain image, or with the alert mark.
+inline QIcon trayIconImage(bool alert = false, bool mask = usesTemplateTrayIcon()) {
+  return trayIconImage(alert ? TrayMark::kAlert : TrayMark::kNone, mask);
+}
 
 // Where a menu of `menu` size opens beside a tray icon at `icon` on a screen of `screen`
-// geometry: away from the screen edge that the icon's panel is on, aligned with the icon,
-// and kept on the screen.
-QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen);
+// geometry and `available` work area (all in the same, logical, pixels): away from the screen
+// edge that the icon's panel is on, aligned with the icon, and kept inside the work area.
+QPoint menuPositionBeside(const QRect& icon, const QSize& menu, const QRect& screen,
+                          const QRect& available);
 
 // Where Qt knows no icon geometry (the panel draws the icon), the area to open a menu beside,
 // for a click at `pointer`: the strip that a panel reserves at the screen's edge there (the

@@ -1,7 +1,8 @@
 // The built helper as a tray app on a virtual X display with an XEmbed tray (Xvfb, trayer),
 // driven with xdotool: the icon embeds, the launch sync reaches a loopback server, the menu
-// opens beside the icon on either click, "Sync Now" and Ctrl+S sync again, a second launch
-// opens the running app's menu, and "Quit Vantorel Helper" ends the process.
+// opens beside the icon on either click (also below the panel at a scale factor of 2, and
+// narrow with a long status line), "Sync Now" and Ctrl+S sync again, a second launch opens the
+// running app's menu, and "Quit Vantorel Helper" ends the process.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -189,6 +190,45 @@ TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
   x.click(layout.entryCentre("Quit Vantorel Helper", *menu));
   EXPECT_EQ(helper.waitForExit(5s), 0) << helper.log();
   EXPECT_EQ(helper.log().find("Sync failed"), std::string::npos);
+}
+
+// At a scale factor of 2 Qt's geometry is in logical pixels, rounded: the icon in trayer's
+// corner came out a pixel nearer the right edge than the top, and the menu opened over the
+// panel. A failed run's long message (the missing database's path) also stays within a
+// narrow menu.
+TEST_F(TrayApp, AtScaleFactorTwoTheMenuOpensBelowThePanelAndStaysNarrow) {
+  const VirtualDisplay& x = *display_;
+  writeConfig({{"token", "vth_e2e"}, {"apiUrl", "http://127.0.0.1:9"}},
+              configFileURL(home_.path()));
+  test::ChildProcess tray({programs_.trayer, "--edge", "top", "--align", "right", "--widthtype",
+                           "request", "--height", "24", "--SetDockType", "true"},
+                          {{"DISPLAY", x.name()}}, home_ / "trayer.log");
+  test::ChildProcess helper(
+      {test::helperBinary()},
+      {{"HOME", home_.path().string()},
+       {"DISPLAY", x.name()},
+       {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+       {"QT_SCALE_FACTOR", "2"},
+       {"VANTOREL_LOCAL_DB_PATH",
+        (home_ / "a-folder-with-a-long-name/that-holds-no/kordo.sqlite").string()}},
+      home_ / "helper.log");
+  ASSERT_TRUE(waitFor([&] { return iconWindow(x, helper.pid()); }, 15s)) << helper.log();
+  const auto icon = settledIcon(x, helper.pid());
+  ASSERT_TRUE(icon.has_value()) << helper.log();
+  ASSERT_LT(icon->bottom(), 24) << "the icon sits inside the tray strip";
+  // The launch run fails at once (no database, before any connection), long before the icon
+  // has settled: the status line holds the long message now.
+  x.click(icon->center());
+  const auto menu = waitFor([&] { return menuWindow(x, helper.pid()); }, 10s);
+  ASSERT_TRUE(menu.has_value()) << helper.log();
+  EXPECT_GE(menu->top(), 24) << "below the 24-pixel panel, not over it";
+  EXPECT_LE(menu->top(), 28);
+  EXPECT_FALSE(menu->intersects(*icon));
+  EXPECT_LE(menu->right(), 1023) << "on the screen";
+  RecordProperty("menu_width_at_scale_2", menu->width());
+  // About 700 pixels here; a title that could take the work area made it over 950.
+  EXPECT_LT(menu->width(), 1024 * 4 / 5) << "narrow, despite the long message";
+  x.xdotool({"key", "Escape"});
 }
 
 TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {

@@ -222,6 +222,36 @@ TEST_F(Delegate, ToolTipAndAlertMarkFollowTheOutcome) {
   EXPECT_EQ(item.alertMarks, (std::vector<bool>{true, false}));
 }
 
+TEST_F(Delegate, TheIconShowsARunUnderWayThenItsOutcome) {
+  using Changes = std::vector<std::string>;
+  delegate_.launch();
+  test::FakeStatusItem& item = ui_.statusItem();
+  EXPECT_TRUE(item.syncing) << "the launch run";
+  failWith_ = "offline";
+  ui_.runAll();
+  // The outcome's mark is set before the syncing state ends: the icon changes once.
+  EXPECT_EQ(item.imageChanges, (Changes{"syncing", "alert", "not syncing"}));
+
+  failWith_.reset();
+  ui_.choose("Sync Now");
+  delegate_.syncNowAction();  // dropped while the run is under way: no change
+  ui_.fireTimers();
+  EXPECT_TRUE(item.syncing);
+  EXPECT_TRUE(item.alertMark()) << "kept for when the run ends";
+  ui_.runAll();
+  EXPECT_EQ(item.imageChanges,
+            (Changes{"syncing", "alert", "not syncing", "syncing", "no alert", "not syncing"}));
+
+  // A manual run's alert comes after the icon stopped saying that it syncs.
+  failWith_ = "offline";
+  std::optional<bool> syncingDuringAlert;
+  ui_.onAlert = [&](const AlertSpec&) { syncingDuringAlert = item.syncing; };
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  EXPECT_EQ(syncingDuringAlert, false);
+  EXPECT_FALSE(delegate_.syncing());
+}
+
 TEST_F(Delegate, OpeningTheMenuComputesTheLastSyncTextAgain) {
   delegate_.launch();
   ui_.openMenu();  // during the launch run: stays "Syncing…"

@@ -1,13 +1,17 @@
 // The Qt backend on the offscreen platform: menu keys, the alert dialog, queues, icon, wait.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -21,6 +25,7 @@
 #include "menubar/app_delegate.h"
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/qt_menu.h"
+#include "menubar/qt/qt_status_item.h"
 #include "menubar/qt/qt_ui.h"
 #include "menubar/qt/tray_wait.h"
 #include "menubar/qt/wake_timer.h"
@@ -72,37 +77,49 @@ TEST(QtMenuItems, TitlesShowAsTheyAreAndShortcutsUseCtrl) {
   EXPECT_TRUE(actions[0]->shortcut().isEmpty());
 }
 
-TEST(QtMenuItems, OnlyTitlesWiderThanTheScreenAllowsAreShortenedWithTheWholeTextAsToolTip) {
+TEST(QtMenuItems, LongTitlesAreShortenedToAReadableWidthWithTheWholeTextAsToolTip) {
   QtMenu menu;
   MenuItem& line = menu.addItem({"Starting\u2026", {}, 0, false});
+  menu.addItem({"Quit Vantorel Helper", [] {}, 'q'});
   QAction* action = menu.menu().actions().at(0);
   const QFontMetrics metrics(menu.menu().font());
   const int limit = menuTitleWidthLimit(menu.menu());
-  EXPECT_EQ(limit, menu.menu().screen()->availableGeometry().width() - 96);
+  EXPECT_EQ(limit, metrics.averageCharWidth() * kMenuTitleColumns) << "not the screen's width";
+  ASSERT_LT(limit, menu.menu().screen()->availableGeometry().width() / 2);
 
-  // Far wider than 48 characters, and still well inside the screen.
-  const QString roomy = "Sync failed: Server returned HTTP 500. maintenance until 02:00 UTC";
-  ASSERT_LT(metrics.horizontalAdvance(roomy), limit);
-  line.setTitle(roomy.toStdString());
-  EXPECT_EQ(action->text(), roomy);
-
-  const std::string full = "Sync failed: Server returned HTTP 502. <html>" + std::string(400, 'w');
-  line.setTitle(full);
-  const QString shown = action->text();
-  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-  EXPECT_TRUE(shown.startsWith("Sync failed: Server returned HTTP 502."));
-  EXPECT_LE(metrics.horizontalAdvance(shown), limit);
-  // Escaped, so the tool tip shows the text and not markup.
-  QTextDocument tip;
-  tip.setHtml(action->toolTip());
-  EXPECT_EQ(tip.toPlainText().replace(QChar(0xa0), ' ').replace('\n', ' ').toStdString(), full)
-      << action->toolTip().toStdString();
+  const struct {
+    std::string title;
+    bool whole;
+  } cases[] = {
+      {"Last sync 59 min. ago \u00b7 +14 days", true},
+      {"Configure Sync Token\u2026", true},
+      {"Sync failed: Server returned HTTP 500.", true},
+      {"Sync failed: Server returned HTTP 502. <html>" + std::string(400, 'w'), false},
+      {"Sync failed: Could not reach the server at https://ingest.vantorel.example: Failed to "
+       "connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+       false},
+  };
+  for (const auto& c : cases) {
+    const QString full = QString::fromStdString(c.title);
+    line.setTitle(c.title);
+    const QString shown = action->text();
+    EXPECT_LE(metrics.horizontalAdvance(shown), limit) << c.title;
+    if (c.whole) {
+      EXPECT_EQ(shown, full);
+      // QAction answers its text where no tool tip of its own is set.
+      EXPECT_EQ(action->toolTip(), shown) << "no extra tool tip for a title shown whole";
+      continue;
+    }
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Sync failed: ")) << shown.toStdString();
+    // Escaped, so the tool tip shows the text and not markup.
+    QTextDocument tip;
+    tip.setHtml(action->toolTip());
+    EXPECT_EQ(tip.toPlainText().replace(QChar(0xa0), ' ').replace('\n', ' '), full);
+    // The menu as a whole stays a column, not a strip across the screen.
+    EXPECT_LE(menu.menu().sizeHint().width(), limit + 96) << c.title;
+  }
   EXPECT_TRUE(menu.menu().toolTipsVisible());
-
-  line.setTitle("Last sync 3 min. ago \u00b7 +14 days");
-  EXPECT_EQ(action->text(), QString::fromUtf8("Last sync 3 min. ago \u00b7 +14 days"));
-  EXPECT_TRUE(action->toolTip().isEmpty() || action->toolTip() == action->text())
-      << "no extra tool tip for a title shown whole";
 }
 
 // The WCAG contrast ratio of two colours: (lighter + 0.05) / (darker + 0.05) of their
@@ -151,12 +168,131 @@ TEST(QtMenuItems, InformationEntriesStayInertButReadable) {
   EXPECT_GE(name, 4.5);
   EXPECT_LT(running, 4.5) << "a disabled command still looks disabled: " << running;
   for (QAction* info : {actions[0], actions[1]}) {
-    EXPECT_FALSE(info->isEnabled()) << "inert: it neither highlights nor acts";
+    EXPECT_FALSE(info->isEnabled()) << "inert: it never acts";
   }
   QTest::mouseClick(&menu.menu(), Qt::LeftButton, {},
                     menu.menu().actionGeometry(actions[1]).center());
   EXPECT_TRUE(menu.menu().isVisible()) << "a click on the status line does nothing";
   menu.menu().hide();
+}
+
+// The tray menu's entries as the delegate builds them, with counters for the commands.
+struct TrayMenuEntries {
+  explicit TrayMenuEntries(QtMenu& menu)
+      : name(menu.addItem({"Vantorel Helper", {}, 0, false})),
+        status(menu.addItem({"Starting\u2026", {}, 0, false})) {
+    menu.addSeparator();
+    sync = &menu.addItem({"Sync Now", [this] { ++synced; }, 's'});
+    menu.addItem({"Open Dashboard", [this] { ++others; }, 'd'});
+    menu.addItem({"Connect AI", [this] { ++others; }});
+    menu.addSeparator();
+    menu.addItem({"Quit Vantorel Helper", [this] { ++others; }, 'q'});
+  }
+  MenuItem& name;
+  MenuItem& status;
+  MenuItem* sync = nullptr;
+  int synced = 0;
+  int others = 0;
+};
+
+// The entries that the Down key visits from the menu's opening, once round.
+std::string downKeyOrder(TrayMenu& menu) {
+  QStringList visited;
+  for (int i = 0; i < 7; ++i) {
+    QTest::keyClick(&menu, Qt::Key_Down);
+    visited.append(menu.activeAction() ? menu.activeAction()->text() : QString("(none)"));
+  }
+  return visited.join(" | ").toStdString();
+}
+
+TEST(QtMenuKeys, ArrowKeysVisitEveryEntryInTheSameOrderWhileSyncNowIsDisabled) {
+  const QString appStyle = QApplication::style()->name();  // restored at the end
+  const std::string order =
+      "Vantorel Helper | Starting\u2026 | Sync Now | Open Dashboard | Connect AI | Quit "
+      "Vantorel Helper | Vantorel Helper";
+  // The default style here, and every other one that Qt offers.
+  for (const QString& styleName : QStyleFactory::keys()) {
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QtMenu menu;
+    TrayMenuEntries entries(menu);
+    TrayMenu& m = menu.menu();
+    const auto* proxy = qobject_cast<QProxyStyle*>(m.style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name().toLower(), styleName.toLower()) << "the app's style";
+    for (bool running : {false, true}) {
+      entries.sync->setEnabled(!running);
+      m.popup(QPoint(10, 10));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+      EXPECT_EQ(downKeyOrder(m), order) << styleName.toStdString() << " running " << running;
+      m.hide();
+    }
+
+    // On the disabled "Sync Now": shown where the keys are, drawn disabled, and Return does
+    // nothing; nor does Return on the status line.
+    m.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QAction* sync = m.actions().at(3);
+    const QRect area = m.actionGeometry(sync);
+    const QImage idle = m.grab(area).toImage();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&m, Qt::Key_Down);
+    ASSERT_EQ(m.activeAction(), sync);
+    const QImage focused = m.grab(area).toImage();
+    EXPECT_NE(focused, idle) << styleName.toStdString() << ": the keys' place shows";
+    EXPECT_LT(textContrast(focused, focused.rect()), 4.5) << styleName.toStdString();
+    QTest::keyClick(&m, Qt::Key_Return);
+    QTest::keyClick(&m, Qt::Key_Up);
+    ASSERT_EQ(m.activeAction(), m.actions().at(1));
+    QTest::keyClick(&m, Qt::Key_Return);
+    EXPECT_TRUE(m.isVisible()) << styleName.toStdString();
+    EXPECT_EQ(entries.synced + entries.others, 0);
+    // Enabled again, Return on it syncs.
+    entries.sync->setEnabled(true);
+    QTest::keyClick(&m, Qt::Key_Down);
+    QTest::keyClick(&m, Qt::Key_Return);
+    EXPECT_EQ(entries.synced, 1) << styleName.toStdString();
+    EXPECT_FALSE(m.isVisible());
+  }
+  QApplication::setStyle(QStyleFactory::create(appStyle));
+}
+
+TEST(QtMenuAccessibility, TheStatusLineIsAFocusableEntryReadWithItsWholeText) {
+  QtMenu menu;
+  TrayMenuEntries entries(menu);
+  const std::string full = "Sync failed: Server returned HTTP 502. " + std::string(300, 'w');
+  entries.status.setTitle(full);
+  TrayMenu& m = menu.menu();
+  ASSERT_TRUE(m.actions().at(1)->text().endsWith(QChar(0x2026))) << "shortened on screen";
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&m);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->childCount(), m.actions().size());
+  QAccessibleInterface* status = tree->child(1);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(QAccessible::Name).toStdString(), full);
+  EXPECT_EQ(status->role(), QAccessible::MenuItem);
+  EXPECT_EQ(status->parent(), tree);
+  EXPECT_EQ(tree->indexOfChild(status), 1);
+  EXPECT_EQ(tree->child(0)->text(QAccessible::Name), "Vantorel Helper");
+  EXPECT_FALSE(status->state().disabled) << "read as information, not as unavailable";
+  EXPECT_EQ(status->actionInterface(), nullptr) << "nothing to press";
+
+  m.popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+  EXPECT_FALSE(status->state().focused);
+  QTest::keyClick(&m, Qt::Key_Down);
+  QTest::keyClick(&m, Qt::Key_Down);
+  EXPECT_TRUE(status->state().focused);
+  EXPECT_TRUE(status->state().focusable);
+  EXPECT_EQ(status->rect(), QRect(m.mapToGlobal(m.actionGeometry(m.actions().at(1)).topLeft()),
+                                  m.actionGeometry(m.actions().at(1)).size()));
+  // A new title is read at once.
+  entries.status.setTitle("Syncing\u2026");
+  EXPECT_EQ(status->text(QAccessible::Name), "Syncing\u2026");
+  // Commands keep Qt's own reading: "Sync Now", disabled during a run.
+  entries.sync->setEnabled(false);
+  QAccessibleInterface* sync = tree->child(3);
+  EXPECT_EQ(sync->text(QAccessible::Name), "Sync Now");
+  EXPECT_TRUE(sync->state().disabled);
+  m.hide();
 }
 
 TEST(QtMenu, AboutToShowRunsBeforeEachOpeningAndKeysCanBeDropped) {
@@ -182,31 +318,48 @@ TEST(QtMenu, AboutToShowRunsBeforeEachOpeningAndKeysCanBeDropped) {
   EXPECT_EQ(synced, 0);
 }
 
-TEST(QtMenuPlacement, OpensAwayFromThePanelBesideTheIconAndStaysOnTheScreen) {
+TEST(QtMenuPlacement, OpensAwayFromThePanelBesideTheIconAndStaysInTheWorkArea) {
   const QRect screen(0, 0, 1280, 800);
   const QSize menu(300, 320);
   const struct {
     const char* panel;
     QRect icon;
+    QRect available;  // the work area: the screen less the strips that panels reserve
     QPoint expected;
   } cases[] = {
-      {"top, right corner", {1250, 0, 24, 24}, {980, 24}},
-      {"top, middle", {600, 0, 24, 24}, {600, 24}},
-      {"bottom, left", {40, 776, 24, 24}, {40, 456}},
-      {"bottom, right corner", {1256, 776, 24, 24}, {980, 456}},
-      {"left edge", {0, 300, 24, 24}, {24, 300}},
-      {"left edge, near the bottom", {0, 700, 24, 24}, {24, 480}},
-      {"right edge", {1256, 100, 24, 24}, {956, 100}},
+      {"top, right corner", {1250, 0, 24, 24}, screen, {980, 24}},
+      {"top, middle", {600, 0, 24, 24}, screen, {600, 24}},
+      {"bottom, left", {40, 776, 24, 24}, screen, {40, 456}},
+      {"bottom, right corner", {1256, 776, 24, 24}, screen, {980, 456}},
+      {"left edge", {0, 300, 24, 24}, screen, {24, 300}},
+      {"left edge, near the bottom", {0, 700, 24, 24}, screen, {24, 480}},
+      {"right edge", {1256, 100, 24, 24}, screen, {956, 100}},
+      // An icon in the corner lies as near to the right edge as to the top; at a scale factor
+      // of 2 its rounded logical geometry even touches the right edge and not the top.
+      {"top, corner, rounded at scale 2", {1236, 1, 44, 22}, screen, {980, 23}},
+      {"top, corner, a tie", {1256, 0, 24, 24}, screen, {980, 24}},
+      // A panel that reserves its strip names its edge, also from a corner.
+      {"right, reserved, top corner", {1256, 0, 24, 24}, {0, 0, 1256, 800}, {956, 0}},
+      {"top, reserved, 30 px", {1250, 3, 24, 24}, {0, 30, 1280, 770}, {980, 30}},
+      // Another panel's strip at the bottom is not covered either.
+      {"left, near a reserved bottom panel", {0, 600, 24, 24}, {0, 0, 1280, 760}, {24, 440}},
   };
   for (const auto& c : cases) {
-    const QPoint at = menuPositionBeside(c.icon, menu, screen);
+    const QPoint at = menuPositionBeside(c.icon, menu, screen, c.available);
     EXPECT_EQ(at, c.expected) << c.panel << ": " << at.x() << "," << at.y();
     const QRect placed(at, menu);
     EXPECT_FALSE(placed.intersects(c.icon)) << c.panel << ": the menu leaves the icon free";
-    EXPECT_TRUE(screen.contains(placed)) << c.panel;
+    EXPECT_TRUE(c.available.contains(placed)) << c.panel;
   }
   // A second screen to the right of the first.
-  EXPECT_EQ(menuPositionBeside({2536, 0, 24, 24}, menu, {1280, 0, 1280, 800}), QPoint(2260, 24));
+  const QRect second(1280, 0, 1280, 800);
+  EXPECT_EQ(menuPositionBeside({2536, 0, 24, 24}, menu, second, second), QPoint(2260, 24));
+  // At a scale factor of 2 everything is in logical pixels: trayer's 24-pixel strip on a
+  // 1024-pixel-wide screen, as Qt reports it.
+  EXPECT_EQ(menuPositionBeside({490, 1, 22, 11}, {250, 180}, {0, 0, 512, 384}, {0, 0, 512, 384}),
+            QPoint(262, 12));
+  // An unknown work area stands for the whole screen.
+  EXPECT_EQ(menuPositionBeside({40, 776, 24, 24}, menu, screen, QRect()), QPoint(40, 456));
 }
 
 TEST(QtMenuPlacement, WithoutAnIconGeometryThePanelStripAtThePointerStandsIn) {
@@ -226,9 +379,14 @@ TEST(QtMenuPlacement, WithoutAnIconGeometryThePanelStripAtThePointerStandsIn) {
   for (const auto& c : cases) {
     EXPECT_EQ(iconAreaAtPointer(c.pointer, screen, c.available), c.expected) << c.panel;
   }
-  // So the menu opens below a top panel's strip, not over it.
+  // So the menu opens below a top panel's strip, not over it, also at a scale factor of 2
+  // (logical pixels: a 28-pixel strip is 14 high).
   const QRect strip = iconAreaAtPointer({1150, 12}, screen, {0, 28, 1280, 772});
-  EXPECT_EQ(menuPositionBeside(strip, {300, 320}, screen), QPoint(980, 28));
+  EXPECT_EQ(menuPositionBeside(strip, {300, 320}, screen, {0, 28, 1280, 772}), QPoint(980, 28));
+  const QRect half(0, 0, 640, 400), halfAvailable(0, 14, 640, 386);
+  const QRect halfStrip = iconAreaAtPointer({630, 6}, half, halfAvailable);
+  EXPECT_EQ(halfStrip, QRect(630, 0, 1, 14));
+  EXPECT_EQ(menuPositionBeside(halfStrip, {250, 180}, half, halfAvailable), QPoint(390, 14));
 }
 
 TEST(QtStatusItem, AnAppDrawnMenuOpensOnRequestAndItsToolTipIsEscaped) {
@@ -506,11 +664,16 @@ TEST(QtWakeTimer, ATickThatFellDueWhileAsleepFiresOnceAndOnlyThen) {
 }
 
 TEST(QtTrayIcon, EveryVariantHasItsSizesAndHighDensityFiles) {
+  const struct {
+    TrayMark mark;
+    const char* suffix;
+  } marks[] = {
+      {TrayMark::kNone, ""}, {TrayMark::kAlert, "-alert"}, {TrayMark::kSyncing, "-syncing"}};
   for (bool mask : {false, true}) {
-    const QImage plain = trayIconImage(false, mask).pixmap(22, 22).toImage();
-    for (bool alert : {false, true}) {
-      const std::string name = std::string(mask ? "mask" : "tray") + (alert ? "-alert" : "");
-      const QIcon icon = trayIconImage(alert, mask);
+    std::vector<QImage> images;
+    for (const auto& [mark, suffix] : marks) {
+      const std::string name = std::string(mask ? "mask" : "tray") + suffix;
+      const QIcon icon = trayIconImage(mark, mask);
       EXPECT_EQ(icon.isMask(), mask) << name << ": the macOS menu bar needs a template image";
       for (int size : {16, 22, 24, 32, 48, 64}) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << name << " " << size;
@@ -521,8 +684,34 @@ TEST(QtTrayIcon, EveryVariantHasItsSizesAndHighDensityFiles) {
       }
       const QImage image = icon.pixmap(22, 22).toImage();
       EXPECT_FALSE(image.isNull()) << name;
-      EXPECT_EQ(image != plain, alert) << name << ": only the alert variant differs";
+      for (const QImage& other : images) EXPECT_NE(image, other) << name << ": its own mark";
+      images.push_back(image);
     }
+    EXPECT_EQ(trayIconImage(true, mask).pixmap(22, 22).toImage(), images[1]);
+  }
+}
+
+TEST(QtStatusItem, TheImageShowsARunUnderWayInPlaceOfTheAlertMark) {
+  QtStatusItem item;
+  item.setImage("Vantorel Helper");
+  const auto shown = [&] { return item.trayIcon().icon().pixmap(22, 22).toImage(); };
+  const auto image = [](TrayMark mark) { return trayIconImage(mark).pixmap(22, 22).toImage(); };
+  EXPECT_EQ(shown(), image(TrayMark::kNone));
+  const struct {
+    const char* step;
+    bool alert;
+    bool syncing;
+    TrayMark expected;
+  } steps[] = {
+      {"a run starts", false, true, TrayMark::kSyncing},
+      {"it fails", true, false, TrayMark::kAlert},
+      {"the next starts", true, true, TrayMark::kSyncing},
+      {"it succeeds", false, false, TrayMark::kNone},
+  };
+  for (const auto& step : steps) {
+    item.setAlertMark(step.alert);
+    item.setSyncing(step.syncing);
+    EXPECT_EQ(shown(), image(step.expected)) << step.step;
   }
 }
 

@@ -33,7 +33,14 @@ struct FakeMenu : Menu {
 
 struct FakeStatusItem : StatusItem {
   void setImage(const std::string& description) override { imageDescription = description; }
-  void setAlertMark(bool shown) override { alertMarks.push_back(shown); }
+  void setAlertMark(bool shown) override {
+    alertMarks.push_back(shown);
+    imageChanges.push_back(shown ? "alert" : "no alert");
+  }
+  void setSyncing(bool running) override {
+    syncing = running;
+    imageChanges.push_back(running ? "syncing" : "not syncing");
+  }
   void setToolTip(const std::string& text) override { toolTip = text; }
   Menu& menu() override { return ownMenu; }
   void attachMenu() override { menuAttached = true; }
@@ -46,6 +53,10 @@ struct FakeStatusItem : StatusItem {
 
   std::string imageDescription;
   std::vector<bool> alertMarks;  // every change, in order
+  bool syncing = false;          // the syncing state last set
+  // Every call of setAlertMark and setSyncing, in order: "alert", "no alert", "syncing",
+  // "not syncing".
+  std::vector<std::string> imageChanges;
   std::string toolTip;
   FakeMenu ownMenu;
   bool menuAttached = false;
