@@ -147,6 +147,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   // end could lose its record.
   launchSync.finish();
   if (!trayFound) endTrayProcess(1);
+  wait.closeWindows();  // the icon answers another launch from here on
 
   QtUi ui;
   AppDelegate delegate(ui, settings);

@@ -83,8 +83,7 @@ bool TrayWait::run(const std::function<void(const std::string& cause)>& noTray) 
   for (;;) {
     const TrayPresence presence = trayPresence();
     if (presence == TrayPresence::kShown) {
-      starting_.reset();
-      notice_.reset();
+      closeWindows();
       return true;
     }
     const bool none = presence == TrayPresence::kNone && elapsed.elapsed() >= times_.grace.count();
@@ -115,6 +114,11 @@ void TrayWait::showToAnotherLaunch() {
     starting_->show();
   }
   bringToFront(*starting_);
+}
+
+void TrayWait::closeWindows() {
+  starting_.reset();
+  notice_.reset();
 }
 
 const char* TrayWait::whereabouts() const { return notice_ ? kFoundNoTray : kWaitingForTray; }

@@ -80,6 +80,9 @@ class TrayWait {
   // Another launch asked this one to show itself: brings the open window to the front, or
   // opens the still-starting window.
   void showToAnotherLaunch();
+  // Closes its windows: once a tray is there, another launch may still have opened one
+  // while the launch sync ended.
+  void closeWindows();
   // kWaitingForTray, or kFoundNoTray once the notice is open.
   const char* whereabouts() const;
 

@@ -120,6 +120,14 @@ struct StatusNotifierHost::Watcher : QDBusVirtualObject {
         path = service;
         service = message.service();
       }
+      QString entry = service;  // as the watcher lists it
+      if (form == WatcherEntryForm::kBusNameAndPath) entry = service + path;
+      if (form == WatcherEntryForm::kBusNameAtPath) {
+        // GNOME's extension lists the unique name of the well-known name's owner.
+        const QString owner =
+            service.startsWith(':') ? service : connection.interface()->serviceOwner(service);
+        entry = owner + '@' + path;
+      }
       {
         std::lock_guard lock(mutex);
         if (refusals > 0) {
@@ -128,22 +136,12 @@ struct StatusNotifierHost::Watcher : QDBusVirtualObject {
           return true;
         }
         registered.push_back(service);
-        switch (form) {
-          case WatcherEntryForm::kBusName:
-            entries.append(service);
-            break;
-          case WatcherEntryForm::kBusNameAndPath:
-            entries.append(service + path);
-            break;
-          case WatcherEntryForm::kBusNameAtPath:
-            entries.append(service + '@' + path);
-            break;
-        }
+        entries.append(entry);
       }
       connection.send(message.createReply());
       connection.send(
           QDBusMessage::createSignal(kWatcherPath, kWatcherService, "StatusNotifierItemRegistered")
-          << service);
+          << entry);
     } else if (member == "RegisterStatusNotifierHost") {
       connection.send(message.createReply());
     } else if (member == "Get" && args.size() == 2) {
