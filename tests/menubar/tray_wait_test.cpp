@@ -120,40 +120,54 @@ std::vector<AlertDialog*> shownDialogs() {
   return shown;
 }
 
-TEST(TrayWaitWindows, TheNoticeComesAfterTheGraceReplacesTheStartingWindowAndOkEndsTheWait) {
-  // Offscreen: no XEmbed selection owner and no StatusNotifier host.
-  ASSERT_NE(trayPresence(), TrayPresence::kShown);
-  TrayWait wait({300ms, 600ms}, DesktopKind::kOther);
-  EXPECT_STREQ(wait.whereabouts(), kWaitingForTray);
-  // A second launch early in the wait, twice: one window.
-  QTimer::singleShot(0, [&] {
-    wait.showToAnotherLaunch();
-    wait.showToAnotherLaunch();
-    const auto shown = shownDialogs();
-    ASSERT_EQ(shown.size(), 1u);
-  });
-  QElapsedTimer elapsed;
-  elapsed.start();
-  qint64 noticeAt = -1;
-  std::vector<std::string> causes;
-  const bool found = wait.run([&](const std::string& cause) {
-    noticeAt = elapsed.elapsed();
-    causes.push_back(cause);
-    QTimer::singleShot(50, [&] {
-      const auto shown = shownDialogs();
-      ASSERT_EQ(shown.size(), 1u) << "the notice took the starting window's place";
-      EXPECT_STREQ(wait.whereabouts(), kFoundNoTray);
-      wait.showToAnotherLaunch();  // brings the notice forward, opens nothing
+TEST(TrayWaitWindows, TheNoticeReplacesTheStartingWindowOkEndsTheWaitAndAPanelGetsTheFullWait) {
+  // Offscreen: no XEmbed selection owner and no StatusNotifier watcher.
+  ASSERT_EQ(trayPresence(), TrayPresence::kNone);
+  const struct {
+    TrayWaitTimes times;
+    qint64 noticeAfterMs;  // at least
+    std::string cause;     // how it begins
+  } cases[] = {
+      // Nothing that a starting panel would bring: the grace.
+      {{300ms, 10s}, 300, "no system tray is running."},
+      // The limit, as where a watcher's panel has not registered its host.
+      {{10s, 1s}, 1000, "no system tray appeared within "},
+  };
+  for (const auto& c : cases) {
+    TrayWait wait(c.times, DesktopKind::kOther);
+    EXPECT_STREQ(wait.whereabouts(), kWaitingForTray);
+    // A second launch early in the wait, twice: one window.
+    QTimer::singleShot(0, [&] {
+      wait.showToAnotherLaunch();
+      wait.showToAnotherLaunch();
       EXPECT_EQ(shownDialogs().size(), 1u);
-      ASSERT_EQ(shown[0]->buttons().size(), 1u);
-      shown[0]->buttons()[0]->click();  // OK
     });
-  });
-  EXPECT_FALSE(found);
-  ASSERT_EQ(causes.size(), 1u);
-  EXPECT_GE(noticeAt, 300);
-  EXPECT_LT(noticeAt, 5000);
-  EXPECT_TRUE(shownDialogs().empty());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    qint64 noticeAt = -1;
+    std::vector<std::string> causes;
+    const bool found = wait.run([&](const std::string& cause) {
+      noticeAt = elapsed.elapsed();
+      causes.push_back(cause);
+      QTimer::singleShot(50, [&] {
+        const auto shown = shownDialogs();
+        EXPECT_EQ(shown.size(), 1u) << "the notice took the starting window's place";
+        EXPECT_STREQ(wait.whereabouts(), kFoundNoTray);
+        wait.showToAnotherLaunch();  // brings the notice forward, opens nothing
+        EXPECT_EQ(shownDialogs().size(), 1u);
+        for (AlertDialog* dialog : shown) {
+          ASSERT_EQ(dialog->buttons().size(), 1u);
+          dialog->buttons()[0]->click();  // OK
+        }
+      });
+    });
+    EXPECT_FALSE(found);
+    ASSERT_EQ(causes.size(), 1u);
+    EXPECT_EQ(causes[0].rfind(c.cause, 0), 0u) << causes[0];
+    EXPECT_GE(noticeAt, c.noticeAfterMs);
+    EXPECT_LT(noticeAt, c.noticeAfterMs + 4000);
+    EXPECT_TRUE(shownDialogs().empty());
+  }
 }
 
 }  // namespace
