@@ -4,16 +4,21 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "app/graphical_session.h"
+#include "base/sync_error.h"
+#include "config/environment.h"
 #include "menubar/app_delegate.h"
 #include "menubar/desktop_words.h"
 #include "menubar/instance_lock.h"
 #include "menubar/qt/accessory.h"
-#include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/instance_activation.h"
 #include "menubar/qt/qt_ui.h"
 #include "menubar/qt/tray_wait.h"
@@ -28,6 +33,52 @@ namespace {
   std::fflush(nullptr);
   ::_exit(status);
 }
+
+// The launch's sync, run in the background while no tray shows the icon: the data still
+// goes up, and the outcome goes to standard error in one-shot mode's words.
+class BackgroundSync {
+ public:
+  BackgroundSync() = default;
+  BackgroundSync(const BackgroundSync&) = delete;
+  BackgroundSync& operator=(const BackgroundSync&) = delete;
+  ~BackgroundSync() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void start(const SyncSettings& settings) {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this, settings] {
+      std::string line;
+      try {
+        const SyncResult result = performSync(settings);
+        line = "Synced: daily " + std::to_string(result.daily) + ", sleep " +
+               std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts);
+      } catch (const std::exception& error) {
+        line = "Sync failed: " + describeError(error);
+      } catch (...) {
+        line = "Sync failed: An unexpected error stopped the sync.";
+      }
+      std::cerr << line << std::endl;
+      done_ = true;
+    });
+  }
+
+  // Waits for the run under way, if any, with the event loop running: another launch still
+  // gets its answer meanwhile. A run ends within the sync's own time limits.
+  void finish() {
+    if (!thread_.joinable()) return;
+    while (!done_) {
+      QEventLoop pause;
+      QTimer::singleShot(50, &pause, &QEventLoop::quit);
+      pause.exec();
+    }
+    thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+};
 
 }  // namespace
 
@@ -76,22 +127,27 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   QApplication::setQuitOnLastWindowClosed(false);
   // Answers another launch from here on, the wait for a tray included: the lock is taken.
   AppDelegate* running = nullptr;
-  std::string whereabouts = kWaitingForTray;
+  const DesktopKind kind = desktopKind(environmentValue("XDG_CURRENT_DESKTOP").value_or(""));
+  TrayWait wait({options.trayGrace, options.trayWait}, kind);
   InstanceActivation activation(
-      [&running] {
+      [&running, &wait] {
         if (running) return running->showRunningInstance();
-        if (QWidget* notice = QApplication::activeModalWidget()) bringToFront(*notice);
+        if (QWidget* modal = QApplication::activeModalWidget()) return bringToFront(*modal);
+        wait.showToAnotherLaunch();
       },
-      [&running, &whereabouts] { return running ? running->iconWhereabouts() : whereabouts; });
-  if (!waitForTray(options.trayWait)) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options.trayWait);
-    std::cerr << noTrayMessage(
-        "no system tray appeared within " + std::to_string(seconds.count()) + " seconds.",
-        syncOnce);
-    whereabouts = kFoundNoTray;
-    AlertDialog(noTrayNotice(seconds)).runModal();
-    endTrayProcess(1);
-  }
+      [&running, &wait] {
+        return running ? running->iconWhereabouts() : std::string(wait.whereabouts());
+      });
+  BackgroundSync launchSync;
+  const bool trayFound = wait.run([&](const std::string& cause) {
+    std::cerr << noTrayMessage(cause, syncOnce, kind);
+    launchSync.start(settings);
+  });
+  // A run of the delegate would overlap one still under way, and cutting it short at the
+  // end could lose its record.
+  launchSync.finish();
+  if (!trayFound) endTrayProcess(1);
+  wait.closeWindows();  // the icon answers another launch from here on
 
   QtUi ui;
   AppDelegate delegate(ui, settings);

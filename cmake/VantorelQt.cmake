@@ -51,6 +51,7 @@ add_library(vantorel_qt STATIC
   menubar/qt/qt_ui.cpp
   menubar/qt/wake_timer.cpp
   menubar/qt/tray_wait.cpp
+  menubar/qt/tray_registration.cpp
 )
 target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets)
 # The platform's files: accessory policy and activation, and tray detection.

@@ -117,6 +117,8 @@ void QtStatusItem::setImage(const std::string& accessibilityDescription) {
   toolTip_ = accessibilityDescription;
   applyToolTip();
   tray_.show();
+  // The item that hosts read exists from here on.
+  registration_.setAccessibleDescription(QString::fromStdString(toolTip_));
 }
 
 void QtStatusItem::setAlertMark(bool shown) {
@@ -157,6 +159,8 @@ void QtStatusItem::applyToolTip() {
   // Qt draws the XEmbed tool tip itself; a panel draws its own from plain text. Which of the
   // two it is shows once the menu is set.
   if (menuAttached_ && !panelDrawsMenu_ && !systemDrawsTrayMenu()) text = plainTextToolTip(text);
+  // Before the tool tip, whose change makes hosts read both again.
+  registration_.setAccessibleDescription(QString::fromStdString(toolTip_));
   // The minute's refresh mostly sets the same text; the panel would fetch and show it again.
   if (text != tray_.toolTip()) tray_.setToolTip(text);
 }

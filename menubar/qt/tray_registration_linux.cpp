@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QMetaClassInfo>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -21,13 +23,22 @@ using namespace std::chrono_literals;
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 
-// The bus names under which Qt exports this process's item. Qt's tray icon has a bus
-// connection of its own, and registers with the watcher by a name of the form
-// "org.kde.StatusNotifierItem-<pid>-<n>" or by that connection's unique name: so the first
-// when there is one, else the unique names of this process's connections other than `bus`
-// (the app has no other). Empty while there is none (an XEmbed tray, or no icon yet).
-QStringList itemServices(const QDBusConnection& bus) {
+// The bus names of this process's StatusNotifier item. Qt's tray icon has a bus connection
+// of its own, named like the item's well-known name "org.kde.StatusNotifierItem-<pid>-<n>".
+// It registers with the watcher by that name or by the connection's unique name, and a
+// watcher may list the unique name of the connection that owns the well-known one.
+struct ItemNames {
+  // What to register: the well-known names when there are, else the unique names of this
+  // process's connections other than `bus` (the app has no other). Empty while there is
+  // none (an XEmbed tray, or no icon yet).
+  QStringList registered;
+  // What a watcher may list the item by: both kinds.
+  QStringList all;
+};
+
+ItemNames itemNames(const QDBusConnection& bus) {
   const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(::getpid());
   QStringList named, unique;
   for (const QString& name : bus.interface()->registeredServiceNames().value()) {
@@ -38,7 +49,28 @@ QStringList itemServices(const QDBusConnection& bus) {
       unique.append(name);
     }
   }
-  return named.isEmpty() ? unique : named;
+  return {named.isEmpty() ? unique : named, named + unique};
+}
+
+// The adaptor of org.kde.StatusNotifierItem that Qt's tray icon exports on its own
+// connection; null while there is none. Its <n> counts the tray icons Qt made, the probes of
+// QSystemTrayIcon::isSystemTrayAvailable among them, so a few are tried.
+QObject* itemAdaptor() {
+  for (int n = 1; n <= 16; ++n) {
+    const QDBusConnection connection(
+        QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(n));
+    QObject* item = connection.isConnected() ? connection.objectRegisteredAt(kItemPath) : nullptr;
+    if (!item) continue;
+    for (QObject* child : item->children()) {
+      const QMetaObject* meta = child->metaObject();
+      const int info = meta->indexOfClassInfo("D-Bus Interface");
+      if (qobject_cast<QDBusAbstractAdaptor*>(child) && info >= 0 &&
+          qstrcmp(meta->classInfo(info).value(), "org.kde.StatusNotifierItem") == 0) {
+        return child;
+      }
+    }
+  }
+  return nullptr;
 }
 
 QDBusMessage watcherCall(const QString& method) {
@@ -54,9 +86,8 @@ QDBusMessage registeredItemsCall() {
 
 bool listsAny(const QDBusMessage& reply, const QStringList& services) {
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-  const QStringList listed = reply.arguments().at(0).value<QDBusVariant>().variant().toStringList();
-  return std::any_of(services.begin(), services.end(),
-                     [&](const QString& service) { return listed.contains(service); });
+  return watcherListsItem(reply.arguments().at(0).value<QDBusVariant>().variant().toStringList(),
+                          services);
 }
 
 }  // namespace
@@ -82,14 +113,14 @@ struct TrayRegistration::Follower {
 
   // Registers the item unless the watcher lists it already; on a refusal, tries again later.
   void attempt() {
-    const QStringList services = itemServices(bus);
-    if (services.isEmpty()) return;  // no StatusNotifier item: nothing to register
+    const ItemNames names = itemNames(bus);
+    if (names.registered.isEmpty()) return;  // no StatusNotifier item: nothing to register
     auto* listed = new QDBusPendingCallWatcher(bus.asyncCall(registeredItemsCall()), &watcher);
     QObject::connect(listed, &QDBusPendingCallWatcher::finished,
-                     [this, services](QDBusPendingCallWatcher* call) {
+                     [this, names](QDBusPendingCallWatcher* call) {
                        call->deleteLater();
-                       if (listsAny(call->reply(), services)) return;
-                       for (const QString& service : services) registerItem(service);
+                       if (listsAny(call->reply(), names.all)) return;
+                       for (const QString& service : names.registered) registerItem(service);
                      });
   }
 
@@ -120,10 +151,22 @@ TrayRegistration::~TrayRegistration() = default;
 
 bool TrayRegistration::iconShown() const {
   if (!follower_) return true;
-  const QStringList items = itemServices(follower_->bus);
-  if (items.isEmpty()) return true;  // the icon is not a StatusNotifier item
+  const ItemNames names = itemNames(follower_->bus);
+  if (names.registered.isEmpty()) return true;  // the icon is not a StatusNotifier item
   if (!follower_->bus.interface()->isServiceRegistered(kWatcher).value()) return false;
-  return listsAny(follower_->bus.call(registeredItemsCall(), QDBus::Block, 500), items);
+  return listsAny(follower_->bus.call(registeredItemsCall(), QDBus::Block, 500), names.all);
+}
+
+void TrayRegistration::setAccessibleDescription(const QString& text) {
+  // Qt's adaptor has no such properties; the bus's Properties.Get also answers with a
+  // dynamic property of the adaptor, read on this same (main) thread. GetAll and the
+  // introspection data leave them out: hosts ask for these two by name.
+  QObject* adaptor = itemAdaptor();
+  if (!adaptor) return;
+  QString description = text;
+  description.replace('\n', QStringLiteral(", "));  // read out as one line
+  adaptor->setProperty("IconAccessibleDesc", description);
+  adaptor->setProperty("AttentionAccessibleDesc", description);
 }
 
 }  // namespace vantorel

@@ -10,4 +10,7 @@ TrayRegistration::~TrayRegistration() = default;
 
 bool TrayRegistration::iconShown() const { return true; }
 
+// The menu bar reads the item's accessibility description from the item itself.
+void TrayRegistration::setAccessibleDescription(const QString&) {}
+
 }  // namespace vantorel

@@ -16,13 +16,15 @@ namespace {
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
-bool statusNotifierHostRegistered() {
+// kShown when a StatusNotifier watcher has a host, kStarting when it has none yet.
+TrayPresence statusNotifierPresence() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcher).value()) {
-    return false;
+    return TrayPresence::kNone;
   }
   QDBusInterface watcher(kWatcher, QStringLiteral("/StatusNotifierWatcher"), kWatcher, bus);
-  return watcher.property("IsStatusNotifierHostRegistered").toBool();
+  return watcher.property("IsStatusNotifierHostRegistered").toBool() ? TrayPresence::kShown
+                                                                     : TrayPresence::kStarting;
 }
 
 // The screen number of $DISPLAY (":0.1" is screen 1); 0 when it names none.
@@ -54,6 +56,8 @@ bool xembedTrayOwned() {
 
 }  // namespace
 
-bool trayAvailable() { return xembedTrayOwned() || statusNotifierHostRegistered(); }
+TrayPresence trayPresence() {
+  return xembedTrayOwned() ? TrayPresence::kShown : statusNotifierPresence();
+}
 
 }  // namespace vantorel

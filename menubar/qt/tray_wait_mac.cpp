@@ -3,6 +3,6 @@
 
 namespace vantorel {
 
-bool trayAvailable() { return true; }
+TrayPresence trayPresence() { return TrayPresence::kShown; }
 
 }  // namespace vantorel

@@ -237,12 +237,16 @@ TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
       {"DISPLAY", display_->name()},
       {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
       {"VANTOREL_LOCAL_DB_PATH", (home_ / "none.sqlite").string()}};
-  test::ChildProcess first({test::helperBinary()}, environment, home_ / "first.log");
-  // No tray: it waits, and answers another launch once its name is on the bus.
   int argc = 1;
   char name[] = "tray_e2e_test";
   char* argv[] = {name, nullptr};
   QCoreApplication application(argc, argv);
+  // A panel that is starting: its watcher is up, its host not yet. The first launch waits
+  // for it, and answers another launch once its name is on the bus.
+  const test::StatusNotifierHost starting(bus_->address(), "starting", 0,
+                                          test::WatcherEntryForm::kBusNameAndPath, false);
+  ASSERT_TRUE(starting.serving());
+  test::ChildProcess first({test::helperBinary()}, environment, home_ / "first.log");
   QDBusConnection probe =
       QDBusConnection::connectToBus(QString::fromStdString(bus_->address()), "probe");
   ASSERT_TRUE(probe.isConnected());
@@ -250,6 +254,7 @@ TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
       [&] { return probe.interface()->isServiceRegistered("com.vantorel.helper").value(); }, 20s))
       << first.log();
   ASSERT_TRUE(first.running()) << first.log();
+  EXPECT_TRUE(display_->windowIdsOf(first.pid()).empty()) << "nothing on screen while it waits";
   const auto second = test::runProcess({test::helperBinary()}, environment, 20s);
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_NE(second.err.find("already running for this user. It is still starting: it waits for "
@@ -260,37 +265,103 @@ TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
   EXPECT_NE(second.err.find("works alongside it: " + test::helperBinary() + " --sync-once\n"),
             std::string::npos)
       << second.err;
+  // A launcher hides standard error: the first one says it on screen, in one window however
+  // often it is started.
+  ASSERT_TRUE(waitFor([&] { return display_->windowIdsOf(first.pid()).size() == 1; }, 10s))
+      << first.log();
+  EXPECT_EQ(test::runProcess({test::helperBinary()}, environment, 20s).exitCode, 1);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(display_->windowIdsOf(first.pid()).size(), 1u);
   EXPECT_TRUE(first.running()) << "the first one still waits";
-  EXPECT_TRUE(display_->windowIdsOf(first.pid()).empty()) << "and shows nothing yet";
   QDBusConnection::disconnectFromBus("probe");
 }
 
-TEST_F(TrayApp, WithADisplayButNoTrayAWindowSaysSoBeforeItExits) {
-  const VirtualDisplay& x = *display_;
-  test::ChildProcess helper({test::helperBinary()},
-                            {{"HOME", home_.path().string()},
-                             {"DISPLAY", x.name()},
-                             {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
-                             {"VANTOREL_LOCAL_DB_PATH", (home_ / "none.sqlite").string()}},
-                            home_ / "helper.log");
-  // The whole wait for a tray (30 seconds), then the window.
-  const auto window = waitFor(
-      [&]() -> std::optional<std::string> {
-        const auto ids = x.windowIdsOf(helper.pid());
-        if (ids.empty()) return std::nullopt;
-        return ids.front();
+// The helper of the no-tray cases, with a token and a loopback server for its launch sync.
+class NoTray : public test::TrayDesktop {
+ protected:
+  void SetUp() override {
+    TrayDesktop::SetUp();
+    if (desktopMissing()) return;
+    writeConfig({{"token", "vth_e2e"}, {"apiUrl", server_.baseUrl()}}, configFileURL(home_.path()));
+  }
+  void start(const std::string& currentDesktop) {
+    started_ = std::chrono::steady_clock::now();
+    helper_.emplace(
+        std::vector<std::string>{test::helperBinary()},
+        std::map<std::string, std::string>{{"HOME", home_.path().string()},
+                                           {"DISPLAY", display_->name()},
+                                           {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
+                                           {"XDG_CURRENT_DESKTOP", currentDesktop},
+                                           {"VANTOREL_LOCAL_DB_PATH", db_.path().string()},
+                                           {"TZ", "UTC"}},
+        home_ / "helper.log");
+  }
+  // The notice's window, once it shows, and how long after the start it came.
+  std::optional<std::string> notice() {
+    const auto id = waitFor(
+        [&]() -> std::optional<std::string> {
+          for (const QRect& w : display_->windowsOf(helper_->pid())) {
+            if (w.height() <= 64) return std::nullopt;  // an icon
+          }
+          const auto ids = display_->windowIdsOf(helper_->pid());
+          if (ids.empty()) return std::nullopt;
+          return ids.front();
+        },
+        20s);
+    noticeAfter_ = std::chrono::steady_clock::now() - started_;
+    return id;
+  }
+
+  test::SqliteFixture db_{home_ / "kordo.sqlite"};
+  test::IngestTestServer server_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::duration noticeAfter_{};
+  std::optional<test::ChildProcess> helper_;  // declared last: ends first
+};
+
+TEST_F(NoTray, AWindowSaysSoAtOnceTheLaunchSyncRunsAndOkEndsTheApp) {
+  start("ubuntu:GNOME");
+  const auto window = notice();
+  ASSERT_TRUE(window.has_value()) << helper_->log();
+  // Not the half minute that a starting panel gets: nothing on the bus or the display is one.
+  EXPECT_LT(noticeAfter_, 10s);
+  EXPECT_TRUE(helper_->running()) << "it waits for the window to be closed";
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  EXPECT_EQ(server_.requests()[0].authorization, "Bearer vth_e2e");
+  ASSERT_TRUE(
+      waitFor([&] { return helper_->log().find("Synced: daily ") != std::string::npos; }, 10s))
+      << helper_->log();
+  const std::string log = helper_->log();
+  for (const std::string& part :
+       std::vector<std::string>{"cannot show its tray icon: no system tray is running.",
+                                "gnome-shell-extension-appindicator",
+                                "with:\n  " + test::helperBinary() + " --sync-once\n"}) {
+    EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+  }
+  display_->pressKey(*window, "Return");
+  EXPECT_EQ(helper_->waitForExit(10s), 1) << helper_->log();
+  EXPECT_EQ(server_.requests().size(), 1u);
+}
+
+TEST_F(NoTray, ATrayThatStartsWhileTheWindowIsOpenStillGetsTheIcon) {
+  start("KDE");
+  ASSERT_TRUE(notice().has_value()) << helper_->log();
+  EXPECT_NE(helper_->log().find("System Tray widget"), std::string::npos) << helper_->log();
+  EXPECT_EQ(helper_->log().find("GNOME"), std::string::npos) << helper_->log();
+  test::ChildProcess tray({programs_.trayer, "--edge", "top", "--align", "right", "--widthtype",
+                           "request", "--height", "24", "--SetDockType", "true"},
+                          {{"DISPLAY", display_->name()}}, home_ / "trayer.log");
+  // The window closes by itself, and the icon embeds: only a small window is left.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const auto windows = display_->windowsOf(helper_->pid());
+        return windows.size() == 1 && windows[0].height() <= 64;
       },
-      45s);
-  ASSERT_TRUE(window.has_value()) << helper.log();
-  EXPECT_TRUE(helper.running()) << "it waits for the window to be closed";
-  EXPECT_NE(helper.log().find("no system tray appeared within 30 seconds"), std::string::npos)
-      << "the standard error line comes first\n"
-      << helper.log();
-  EXPECT_NE(helper.log().find("with:\n  " + test::helperBinary() + " --sync-once\n"),
-            std::string::npos)
-      << helper.log();
-  x.pressKey(*window, "Return");
-  EXPECT_EQ(helper.waitForExit(10s), 1) << helper.log();
+      15s))
+      << helper_->log();
+  EXPECT_TRUE(helper_->running());
+  // The background run, then the tray app's own launch run.
+  EXPECT_TRUE(server_.waitForRequests(2, 20s)) << helper_->log();
 }
 
 }  // namespace

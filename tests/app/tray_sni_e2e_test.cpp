@@ -32,7 +32,7 @@ class StatusNotifierTray : public test::TrayDesktop {
   void SetUp() override {
     TrayDesktop::SetUp();
     if (desktopMissing()) return;
-    host_.emplace(bus_->address());
+    host_.emplace(bus_->address(), "first", 0, entryForm_);
     ASSERT_TRUE(host_->serving());
     notifications_.emplace(bus_->address());
     ASSERT_TRUE(notifications_->serving());
@@ -75,6 +75,23 @@ class StatusNotifierTray : public test::TrayDesktop {
   bool toolTipShows(const QString& status) const {
     return test::waitFor([&] { return toolTip().startsWith("Vantorel Helper\n" + status); }, 20s);
   }
+  // What a screen reader (and GNOME's extension) reads of the item, as a host asks for it.
+  QString accessibleDescription(const char* property = "IconAccessibleDesc") const {
+    return host_->itemProperty(item_, property).toString();
+  }
+  // The second launch finds the icon in the panel, and the panel draws the menu, so the
+  // running app says where it is in a short alert.
+  void expectASecondLaunchToFindTheIcon() {
+    const auto second = test::runProcess({test::helperBinary()}, environment(), 20s);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("already running for this user. Its icon is in the system tray or "
+                              "panel."),
+              std::string::npos)
+        << second.err;
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << helper_->log();
+    closeDialog();
+    EXPECT_TRUE(helper_->running());
+  }
   QString statusLabel() const {
     const auto layout = host_->menuLayout(item_);
     return layout && layout->size() > 1 ? layout->at(1).label() : QString();
@@ -100,6 +117,8 @@ class StatusNotifierTray : public test::TrayDesktop {
   test::SqliteFixture db_{home_ / "kordo.sqlite"};
   test::IngestTestServer server_;
   test::ServerAnswer launchAnswer_ = kAccepted;  // what the launch run is answered
+  // How the watcher lists the item: as Plasma, xfce4-panel and lxqt-panel do.
+  test::WatcherEntryForm entryForm_ = test::WatcherEntryForm::kBusNameAndPath;
   std::optional<test::StatusNotifierHost> host_;
   std::optional<test::NotificationServer> notifications_;
   std::optional<test::ChildProcess> helper_;  // declared last: ends first
@@ -109,6 +128,10 @@ class StatusNotifierTray : public test::TrayDesktop {
 TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
   ASSERT_TRUE(toolTipShows("Last sync ")) << toolTip().toStdString();
+  // The accessible description says what the tool tip says, on one line.
+  EXPECT_EQ(accessibleDescription().toStdString(),
+            toolTip().replace('\n', QStringLiteral(", ")).toStdString());
+  EXPECT_EQ(accessibleDescription("AttentionAccessibleDesc"), accessibleDescription());
 
   const auto layout = host_->menuLayout(item_);
   ASSERT_TRUE(layout.has_value());
@@ -155,6 +178,9 @@ TEST_F(StatusNotifierTray, MenuToolTipAndIconFollowSuccessAndFailure) {
   const auto alertIcon = host_->iconPixmap(item_);
   ASSERT_EQ(alertIcon.size(), plainIcon.size());
   EXPECT_NE(alertIcon, plainIcon) << "a failed run marks the icon";
+  EXPECT_TRUE(accessibleDescription().startsWith("Vantorel Helper, " + kStatusPrefix +
+                                                 "Server returned HTTP 500. "))
+      << accessibleDescription().toStdString();
 
   // While the alert is open, choices from the panel's menu are dropped, not queued.
   const std::size_t requests = server_.requests().size();
@@ -210,16 +236,24 @@ TEST_F(StatusNotifierTray, ThePhraseIsComputedAgainWhenTheMenuOpensAndTheToolTip
 
 TEST_F(StatusNotifierTray, ASecondLaunchShowsThatTheAppIsRunning) {
   ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
-  const auto second = test::runProcess({test::helperBinary()}, environment(), 20s);
-  EXPECT_EQ(second.exitCode, 1);
-  EXPECT_NE(second.err.find("already running for this user. Its icon is in the system tray or "
-                            "panel."),
-            std::string::npos)
-      << second.err;
-  // The panel draws the menu, so the running app says where it is in a short alert.
-  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << helper_->log();
-  closeDialog();
-  EXPECT_TRUE(helper_->running());
+  EXPECT_EQ(host_->listed(), QStringList{item_ + "/StatusNotifierItem"});
+  expectASecondLaunchToFindTheIcon();
+}
+
+// GNOME's AppIndicator extension joins the bus name and the path with "@".
+class UnderGnomesExtension : public StatusNotifierTray {
+ protected:
+  void SetUp() override {
+    entryForm_ = test::WatcherEntryForm::kBusNameAtPath;
+    StatusNotifierTray::SetUp();
+  }
+};
+
+TEST_F(UnderGnomesExtension, ASecondLaunchFindsTheIconAndTheItemIsNotRegisteredTwice) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  EXPECT_EQ(host_->listed(), QStringList{item_ + "@/StatusNotifierItem"});
+  expectASecondLaunchToFindTheIcon();
+  EXPECT_EQ(host_->items().size(), 1u);
 }
 
 TEST_F(StatusNotifierTray, AWatcherThatTakesOverItsNameGetsTheItemAgain) {
@@ -242,6 +276,8 @@ TEST_F(StatusNotifierTray, AWatcherThatTakesOverItsNameGetsTheItemAgain) {
       << "the item registers again\n"
       << helper_->log();
   EXPECT_EQ(restarted.items().front(), item_);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(restarted.items().size(), 1u) << "once it lists the item, no second registration";
   EXPECT_TRUE(restarted.menuLayout(item_).has_value()) << "the new panel reads its menu";
   const auto third = test::runProcess({test::helperBinary()}, environment(), 20s);
   EXPECT_NE(third.err.find("Its icon is in the system tray or panel."), std::string::npos)

@@ -115,7 +115,19 @@ struct StatusNotifierHost::Watcher : QDBusVirtualObject {
     } else if (member == "RegisterStatusNotifierItem" && args.size() == 1) {
       // An item may give its object path instead of a bus name: then its sender is the name.
       QString service = args[0].toString();
-      if (service.startsWith('/')) service = message.service();
+      QString path = kItemPath;
+      if (service.startsWith('/')) {
+        path = service;
+        service = message.service();
+      }
+      QString entry = service;  // as the watcher lists it
+      if (form == WatcherEntryForm::kBusNameAndPath) entry = service + path;
+      if (form == WatcherEntryForm::kBusNameAtPath) {
+        // GNOME's extension lists the unique name of the well-known name's owner.
+        const QString owner =
+            service.startsWith(':') ? service : connection.interface()->serviceOwner(service);
+        entry = owner + '@' + path;
+      }
       {
         std::lock_guard lock(mutex);
         if (refusals > 0) {
@@ -124,11 +136,12 @@ struct StatusNotifierHost::Watcher : QDBusVirtualObject {
           return true;
         }
         registered.push_back(service);
+        entries.append(entry);
       }
       connection.send(message.createReply());
       connection.send(
           QDBusMessage::createSignal(kWatcherPath, kWatcherService, "StatusNotifierItemRegistered")
-          << service);
+          << entry);
     } else if (member == "RegisterStatusNotifierHost") {
       connection.send(message.createReply());
     } else if (member == "Get" && args.size() == 2) {
@@ -148,19 +161,22 @@ struct StatusNotifierHost::Watcher : QDBusVirtualObject {
   }
 
   QVariant property(const QString& name) const {
-    if (name == "IsStatusNotifierHostRegistered") return true;
+    if (name == "IsStatusNotifierHostRegistered") return hostRegistered;
     if (name == "ProtocolVersion") return 0;
     std::lock_guard lock(mutex);
-    return QStringList(registered.begin(), registered.end());
+    return entries;
   }
 
+  WatcherEntryForm form = WatcherEntryForm::kBusNameAndPath;  // set before it serves
+  bool hostRegistered = true;                                 // set before it serves
   mutable std::mutex mutex;
   std::vector<QString> registered;  // guarded by mutex
+  QStringList entries;              // the same, as listed; guarded by mutex
   int refusals = 0;                 // guarded by mutex
 };
 
 StatusNotifierHost::StatusNotifierHost(const std::string& busAddress, const QString& name,
-                                       int refusals)
+                                       int refusals, WatcherEntryForm form, bool hostRegistered)
     : client_(QDBusConnection::connectToBus(QString::fromStdString(busAddress), "panel-" + name)),
       server_(QDBusConnection::connectToBus(QString::fromStdString(busAddress), "watcher-" + name)),
       watcher_(std::make_unique<Watcher>()),
@@ -168,6 +184,8 @@ StatusNotifierHost::StatusNotifierHost(const std::string& busAddress, const QStr
       name_(name) {
   if (!client_.isConnected() || !server_.isConnected()) return;
   watcher_->refusals = refusals;
+  watcher_->form = form;
+  watcher_->hostRegistered = hostRegistered;
   thread_->start();
   watcher_->moveToThread(thread_.get());
   serving_ =
@@ -189,6 +207,11 @@ StatusNotifierHost::~StatusNotifierHost() {
 std::vector<QString> StatusNotifierHost::items() const {
   std::lock_guard lock(watcher_->mutex);
   return watcher_->registered;
+}
+
+QStringList StatusNotifierHost::listed() const {
+  std::lock_guard lock(watcher_->mutex);
+  return watcher_->entries;
 }
 
 std::optional<StatusNotifierHost::ToolTip> StatusNotifierHost::toolTip(

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <filesystem>
 #include <memory>
@@ -53,15 +54,24 @@ struct DBusIconImage {
 // For test failure messages: the size and a digest of the bytes, not every byte.
 void PrintTo(const DBusIconImage& image, std::ostream* out);
 
-// The watcher (org.kde.StatusNotifierWatcher, with a host registered) on its own thread,
-// plus calls on the items that register with it. Needs a QCoreApplication. Its name may be
-// taken over, as a restarted panel's watcher does: a later host takes it from an earlier
-// one (`name` tells their connections apart), and may refuse the first `refusals` item
-// registrations, as a watcher that is still starting up does.
+// How a watcher writes an item in RegisteredStatusNotifierItems: the bus name as the item
+// gave it; the bus name and object path (":1.10/StatusNotifierItem": Plasma, xfce4-panel,
+// lxqt-panel); or the two joined by "@" (":1.13@/StatusNotifierItem": GNOME's AppIndicator
+// extension).
+enum class WatcherEntryForm { kBusName, kBusNameAndPath, kBusNameAtPath };
+
+// The watcher (org.kde.StatusNotifierWatcher) on its own thread, plus calls on the items that
+// register with it. Needs a QCoreApplication. Its name may be taken over, as a restarted
+// panel's watcher does: a later host takes it from an earlier one (`name` tells their
+// connections apart), and may refuse the first `refusals` item registrations, as a watcher
+// that is still starting up does. Without `hostRegistered` it is a watcher whose panel has
+// not registered its host yet (IsStatusNotifierHostRegistered false).
 class StatusNotifierHost {
  public:
   explicit StatusNotifierHost(const std::string& busAddress, const QString& name = "first",
-                              int refusals = 0);
+                              int refusals = 0,
+                              WatcherEntryForm form = WatcherEntryForm::kBusNameAndPath,
+                              bool hostRegistered = true);
   ~StatusNotifierHost();
   StatusNotifierHost(const StatusNotifierHost&) = delete;
   StatusNotifierHost& operator=(const StatusNotifierHost&) = delete;
@@ -69,6 +79,8 @@ class StatusNotifierHost {
   bool serving() const { return serving_; }
   // The bus names of the items registered so far, oldest first.
   std::vector<QString> items() const;
+  // The same items as RegisteredStatusNotifierItems lists them, in the watcher's form.
+  QStringList listed() const;
 
   // Calls on the item `service` (its StatusNotifierItem object and its menu).
   struct ToolTip {

@@ -715,30 +715,6 @@ TEST(QtStatusItem, TheImageShowsARunUnderWayInPlaceOfTheAlertMark) {
   }
 }
 
-TEST(QtTrayWait, GivesUpAfterTheLimitWhenThereIsNoTray) {
-  EXPECT_FALSE(trayAvailable());  // offscreen: no X11 selection owner, no session bus host
-  QElapsedTimer elapsed;
-  elapsed.start();
-  EXPECT_FALSE(waitForTray(300ms));
-  EXPECT_GE(elapsed.elapsed(), 300);
-  EXPECT_LT(elapsed.elapsed(), 5000);
-  EXPECT_NE(noTrayMessage("x", "build/vantorel-helper --sync-once")
-                .find("with:\n  build/vantorel-helper --sync-once\n"),
-            std::string::npos);
-}
-
-TEST(QtTrayWait, TheNoTrayWindowNamesTheExtensionAndTheTimer) {
-  const AlertSpec notice = noTrayNotice(30s);
-  EXPECT_EQ(notice.message, "Vantorel Helper found no system tray");
-  for (const char* part : {"30 seconds", "GNOME", "AppIndicator extension",
-                           "vantorel-helper --sync-once", "vantorel-helper-sync.timer"}) {
-    EXPECT_NE(notice.informativeText.find(part), std::string::npos) << part;
-  }
-  AlertDialog dialog(notice);
-  ASSERT_EQ(dialog.buttons().size(), 1u);
-  EXPECT_EQ(dialog.buttons()[0]->text(), "OK");
-}
-
 TEST(QtUiModal, IsOpenWhileAnAlertRunsAndCanBeBroughtForward) {
   QtUi ui;
   EXPECT_FALSE(ui.modalOpen());
