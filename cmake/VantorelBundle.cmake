@@ -71,6 +71,7 @@ if(VANTOREL_TRAY)
   # bundle it registers with SMAppService is the app. Built into the bundle, it is installed
   # with it (the bundle's install copies the whole folder).
   add_executable(${VANTOREL_LOGIN_ITEM_TOOL} app/login_item_mac.mm)
+  target_compile_options(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE -fobjc-arc)
   target_link_libraries(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE "-framework Foundation"
                         "-framework ServiceManagement")
   set_target_properties(${VANTOREL_LOGIN_ITEM_TOOL} PROPERTIES
