@@ -83,9 +83,15 @@ if(VANTOREL_TRAY)
   # Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by
   # macdeployqt, through a script of our own that quotes the bundle's name
   # (cmake/VantorelDeploy.cmake). cmake/VantorelPackaging.cmake installs it after the bundle.
+  # Signed with VANTOREL_CODESIGN_IDENTITY as it is deployed (ad hoc by default), since the
+  # deployment rewrites the files it copies.
+  set(VANTOREL_CODESIGN_IDENTITY "-" CACHE STRING
+      "The identity that signs the installed bundle (-: ad hoc)")
   include(cmake/VantorelDeploy.cmake)
   vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app"
-    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>")
+    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>"
+    TOOLS "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/MacOS/${VANTOREL_LOGIN_ITEM_TOOL}"
+    IDENTITY "${VANTOREL_CODESIGN_IDENTITY}")
   qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
     CONTENT "${_vantorel_deploy_content}")
 endif()

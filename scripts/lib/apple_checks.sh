@@ -58,11 +58,18 @@ CASES
 }
 
 # apple_deploy_script: the body of our Qt deployment script hands the bundle's name to
-# qt_deploy_runtime_dependencies as one argument, whatever it holds. A stand-in of that
-# function (the same option names as Qt's) records what it was given.
+# qt_deploy_runtime_dependencies as one argument, whatever it holds, asks macdeployqt to sign
+# what it rewrites (ad hoc, or with the identity given, then with the hardened runtime and a
+# timestamp), and signs our own tools in the bundle before that. A stand-in of that function
+# (the same option names as Qt's) and a stand-in codesign record what they were given. The
+# last rows are the negative controls: a body without the signing option, or without the
+# tool's signature, is refused.
 apple_deploy_script() {
-  local script=$APPLE_DIR/deploy_check.cmake name
-  mkdir -p "$APPLE_DIR"
+  local script=$APPLE_DIR/deploy_check.cmake stubs=$PWD/$APPLE_DIR/deploy-stubs
+  mkdir -p "$APPLE_DIR" && rm -rf "$stubs" && mkdir -p "$stubs"
+  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s|" "$a"; done >> "$CODESIGN_CALLS"\necho >> "$CODESIGN_CALLS"\n' \
+    > "$stubs/codesign"
+  chmod +x "$stubs/codesign"
   cat > "$script" <<'CMAKE'
 include(${SOURCE}/cmake/VantorelDeploy.cmake)
 function(qt_deploy_runtime_dependencies)
@@ -73,24 +80,50 @@ function(qt_deploy_runtime_dependencies)
     message(FATAL_ERROR "EXECUTABLE '${arg_EXECUTABLE}', modules '${arg_ADDITIONAL_MODULES}', "
       "unparsed '${arg_UNPARSED_ARGUMENTS}'")
   endif()
+  if(NOT "${arg_DEPLOY_TOOL_OPTIONS}" STREQUAL "${OPTIONS}")
+    message(FATAL_ERROR "macdeployqt options '${arg_DEPLOY_TOOL_OPTIONS}', not '${OPTIONS}'")
+  endif()
 endfunction()
-if(MODULE)
-  vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}")
-else()
-  vantorel_qt_deploy_content(content "${NAME}")
+# An empty MODULES, TOOLS or IDENTITY is one left out.
+vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}" TOOLS "${TOOL}"
+  IDENTITY "${IDENTITY}")
+# The faults that the check must catch, made in the body it wrote.
+if(FAULT STREQUAL "unsigned")
+  string(REGEX REPLACE "\n  DEPLOY_TOOL_OPTIONS[^\n]*" "" content "${content}")
+elseif(FAULT STREQUAL "tool")
+  string(REGEX REPLACE "execute_process[^)]*\\)" "" content "${content}")
 endif()
 file(WRITE ${OUT} "${content}")
+set(QT_DEPLOY_PREFIX "${PREFIX}")
 include(${OUT})
+file(READ "$ENV{CODESIGN_CALLS}" calls)
+if(NOT calls STREQUAL "${SIGNED}")
+  message(FATAL_ERROR "codesign got '${calls}', not '${SIGNED}'")
+endif()
 CMAKE
-  local module
-  while IFS='|' read -r name module; do
-    cmake -DSOURCE="$PWD" -DNAME="$name" -DMODULE="$module" \
-      -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" ||
-      apple_fail "the deployment script does not pass \"$name\" and \"$module\" as they are"
+  local name module tool identity fault options signed calls=$PWD/$APPLE_DIR/codesign.calls
+  local prefix=$PWD/$APPLE_DIR/deploy-prefix got
+  while IFS='|' read -r name module tool identity fault options signed; do
+    : > "$calls"
+    got=0
+    PATH="$stubs:$PATH" CODESIGN_CALLS=$calls cmake -DSOURCE="$PWD" -DNAME="$name" \
+      -DMODULE="$module" -DTOOL="$tool" -DIDENTITY="$identity" -DFAULT="$fault" \
+      -DOPTIONS="$options" -DPREFIX="$prefix" \
+      -DSIGNED="${signed:+$(printf '%s\n' "${signed//@P/$prefix}" | sed 's/+/|/g')
+}" -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" > "$APPLE_DIR/deploy.log" 2>&1 || got=$?
+    if [ -z "$fault" ]; then
+      [ "$got" = 0 ] || apple_fail "the deployment script for \"$name\", \"$module\", \"$tool\", identity '$identity': $(cat "$APPLE_DIR/deploy.log")"
+    else
+      [ "$got" != 0 ] || apple_fail "the deployment check let a body with the fault '$fault' through"
+    fi
   done <<'NAMES'
-Vantorel Helper.app|
-Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so
-Odd "name"; with ${x} and \ .app|
+Vantorel Helper.app|||||-codesign=-|
+Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so||||-codesign=-|
+Odd "name"; with ${x} and \ .app|||||-codesign=-|
+A.app|A.app/Contents/PlugIns/m.so|A.app/Contents/MacOS/tool|||-codesign=-|--force+--sign+-+@P/A.app/Contents/MacOS/tool+
+A.app||A.app/Contents/MacOS/tool|Developer ID Application: X (T)||-codesign=Developer ID Application: X (T);-hardened-runtime;-timestamp|--force+--options+runtime+--timestamp+--sign+Developer ID Application: X (T)+@P/A.app/Contents/MacOS/tool+
+A.app||||unsigned|-codesign=-|
+A.app||A.app/Contents/MacOS/tool||tool|-codesign=-|--force+--sign+-+@P/A.app/Contents/MacOS/tool+
 NAMES
 }
 
@@ -171,11 +204,20 @@ apple_login_item() {
 CASES
 }
 
+# apple_build_version FILE ARCH MINOS: LC_BUILD_VERSION as `otool -arch all -l` prints it for
+# one architecture of a universal file.
+apple_build_version() {
+  printf '%s (architecture %s):\nLoad command 9\n      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n      sdk 15.0\n' \
+    "$1" "$2" "$3"
+}
+
 # apple_bundle_libraries: scripts/check-mac-bundle over a bundle of stand-in Mach-O files
-# (their magic numbers only) and a stand-in otool that prints what Xcode's would for them:
-# it passes a bundle whose libraries are all inside it or the system's, and fails on one
-# from Homebrew, on an @rpath that none of the file's run paths finds in the bundle, and on
-# a copy that is missing.
+# (their magic numbers only) and stand-ins of otool and codesign that print what Xcode's would
+# for them: it passes a bundle whose libraries are all inside it or the system's, built for
+# the macOS that its Info.plist promises or an older one, and signed; it fails on a library
+# from Homebrew, on an @rpath that none of the file's run paths finds in the bundle, on a copy
+# that is missing, on a file whose minos (of any architecture) is newer than
+# LSMinimumSystemVersion, and on a signature that does not hold.
 apple_bundle_libraries() {
   local where=$PWD/$APPLE_DIR/libraries app stubs=$PWD/$APPLE_DIR/otool-stubs
   app="$where/A B.app"
@@ -186,41 +228,56 @@ apple_bundle_libraries() {
     Frameworks/libicuuc.74.dylib PlugIns/platforms/libqcocoa.dylib; do
     printf '\317\372\355\376' > "$app/Contents/$file"
   done
-  echo '<plist/>' > "$app/Contents/Info.plist"
-  # The stand-in: `otool -L|-l|-D FILE` prints $stubs/NAME.L, .l or .D (NAME: FILE's name).
+  printf '<plist version="1.0">\n<dict>\n  <key>LSMinimumSystemVersion</key>\n  <string>13.0</string>\n</dict>\n</plist>\n' \
+    > "$app/Contents/Info.plist"
+  # The stand-ins: `otool [-arch all] -L|-l|-D FILE` prints $stubs/NAME.L, .l or .D (NAME:
+  # FILE's name); codesign fails with Apple's text when CODESIGN_FAILS is set.
   cat > "$stubs/otool" <<'SH'
 #!/bin/sh
+while [ $# -gt 2 ]; do shift; done
 echo "$2:"
 name=$(basename "$2")
 [ ! -f "$OTOOL_STUBS/$name.${1#-}" ] || cat "$OTOOL_STUBS/$name.${1#-}"
 SH
-  chmod +x "$stubs/otool"
+  cat > "$stubs/codesign" <<'SH'
+#!/bin/sh
+[ "$*" = "--verify --deep --strict $APP" ] || { echo "codesign: unexpected $*" >&2; exit 3; }
+[ -z "$CODESIGN_FAILS" ] || { echo "$APP: a sealed resource is missing or invalid" >&2; exit 1; }
+SH
+  chmod +x "$stubs/otool" "$stubs/codesign"
   local lib='(compatibility version 1.0.0, current version 1.0.0)'
   printf '\t@executable_path/../Frameworks/libicuuc.74.dylib %s\n' "$lib" > "$stubs/libicuuc.74.dylib.L"
   echo '@executable_path/../Frameworks/libicuuc.74.dylib' > "$stubs/libicuuc.74.dylib.D"
   printf '\t/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit %s\n\t@rpath/QtCore.framework/Versions/A/QtCore %s\n' \
     "$lib" "$lib" > "$stubs/libqcocoa.dylib.L"
-  printf '          cmd LC_RPATH\n      cmdsize 48\n         path @loader_path/../../Frameworks (offset 12)\n' \
-    > "$stubs/libqcocoa.dylib.l"
   printf '          cmd LC_RPATH\n      cmdsize 48\n         path @executable_path/../Frameworks (offset 12)\n' \
     > "$stubs/A B.l"
-  local main expected out got
-  while IFS='|' read -r main expected; do
+  local main minos signature expected out got
+  while IFS='|' read -r main minos signature expected; do
     printf '\t%s %s\n\t/usr/lib/libc++.1.dylib %s\n' "$main" "$lib" "$lib" > "$stubs/A B.L"
+    {
+      printf '          cmd LC_RPATH\n      cmdsize 48\n         path @loader_path/../../Frameworks (offset 12)\n'
+      apple_build_version libqcocoa.dylib x86_64 "${minos%%,*}"
+      apple_build_version libqcocoa.dylib arm64 "${minos#*,}"
+    } > "$stubs/libqcocoa.dylib.l"
     got=0
-    out=$(PATH="$stubs:$PATH" OTOOL_STUBS=$stubs scripts/check-mac-bundle "$app" 2>&1) || got=$?
+    out=$(PATH="$stubs:$PATH" OTOOL_STUBS=$stubs APP=$app CODESIGN_FAILS=${signature#ok} \
+      scripts/check-mac-bundle "$app" 2>&1) || got=$?
     if [ "$expected" = ok ]; then
-      [ "$got" = 0 ] || apple_fail "check-mac-bundle refused $main: $out"
+      [ "$got" = 0 ] || apple_fail "check-mac-bundle refused $main, minos $minos, $signature: $out"
     else
-      [ "$got" = 1 ] && grep -qF "links $main" <<<"$out" ||
-        apple_fail "check-mac-bundle let $main through: $out"
+      [ "$got" = 1 ] && grep -qF "$expected" <<<"$out" ||
+        apple_fail "check-mac-bundle let $main, minos $minos, $signature through: $out"
     fi
   done <<'CASES'
-@rpath/QtCore.framework/Versions/A/QtCore|ok
-@executable_path/../Frameworks/libicuuc.74.dylib|ok
-/opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib|refused
-@rpath/QtDBus.framework/Versions/A/QtDBus|refused
-@loader_path/../Frameworks/libmissing.dylib|refused
+@rpath/QtCore.framework/Versions/A/QtCore|12.0,13.0|ok|ok
+@executable_path/../Frameworks/libicuuc.74.dylib|13.0,13.0|ok|ok
+/opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib|13.0,13.0|ok|links /opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib
+@rpath/QtDBus.framework/Versions/A/QtDBus|13.0,13.0|ok|links @rpath/QtDBus.framework/Versions/A/QtDBus
+@loader_path/../Frameworks/libmissing.dylib|13.0,13.0|ok|links @loader_path/../Frameworks/libmissing.dylib
+@rpath/QtCore.framework/Versions/A/QtCore|13.0,14.0|ok|needs macOS 14.0, but the bundle promises 13.0
+@rpath/QtCore.framework/Versions/A/QtCore|13.0.1,13.0|ok|needs macOS 13.0.1
+@rpath/QtCore.framework/Versions/A/QtCore|13.0,13.0|broken|a sealed resource is missing or invalid
 CASES
 }
 
