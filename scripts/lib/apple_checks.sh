@@ -22,38 +22,68 @@ APPLE_DIR=build-fake-darwin
 # apple_fail MESSAGE: prints it and fails the check.
 apple_fail() { echo "Apple check failed: $*" >&2; return 1; }
 
-# apple_version_rules: the configure stops on a too old ICU or a Qt too new for the target
-# given, and with no target given takes the one that the Qt found (or, without Qt, the
-# helper) runs on. EXPECTED is target=X for a configure that goes on, else its error.
+# apple_version_rules: the configure stops on a too old ICU, on a macOS SDK or Xcode too old
+# for the Qt, or on a Qt or a shipped library that needs a newer macOS than the target given,
+# and with no target given takes the oldest that the Qt found (or, without Qt, the helper)
+# and every shipped library run on. Each row: ICU, Qt, the target given, the minimums that
+# Qt exports (MACOS/SDK/XCODE, empty: none, the table serves), the SDK and Xcode found, the
+# minos of the ICU library that a stand-in otool reports for each architecture (empty: no
+# otool), and EXPECTED: target=X for a configure that goes on, else its error.
 apple_version_rules() {
-  local script=$APPLE_DIR/version_rules.cmake
-  mkdir -p "$APPLE_DIR"
+  local script=$APPLE_DIR/version_rules.cmake stubs=$PWD/$APPLE_DIR/version-stubs
+  mkdir -p "$APPLE_DIR" && rm -rf "$stubs" && mkdir -p "$stubs"
   printf '%s\n' 'include(${SOURCE}/cmake/VantorelApple.cmake)' 'vantorel_check_apple_versions()' \
     'message("target=${CMAKE_OSX_DEPLOYMENT_TARGET}")' > "$script"
-  local icu qt target expected output
-  while IFS='|' read -r icu qt target expected; do
-    if output=$(cmake -DAPPLE=1 -DVANTOREL_BREW=VANTOREL_BREW-NOTFOUND -DSOURCE="$PWD" \
-                  -DICU_VERSION="$icu" ${qt:+-DQt6_VERSION=$qt} \
+  printf '#!/bin/sh\nfor m in $STUB_MINOS; do printf "      cmd LC_BUILD_VERSION\\n    minos %%s\\n" "$m"; done\n' \
+    > "$stubs/otool"
+  printf '\317\372\355\376' > "$stubs/libicuuc.76.dylib"
+  chmod +x "$stubs/otool"
+  local icu qt target exported sdk xcode minos expected output qtmin qtsdk qtxcode otool
+  while IFS='|' read -r icu qt target exported sdk xcode minos expected; do
+    IFS=/ read -r qtmin qtsdk qtxcode <<<"$exported"
+    otool=VANTOREL_OTOOL-NOTFOUND
+    [ -z "$minos" ] || otool=$stubs/otool
+    if output=$(STUB_MINOS=${minos//,/ } cmake -DAPPLE=1 -DVANTOREL_BREW=VANTOREL_BREW-NOTFOUND \
+                  -DSOURCE="$PWD" -DICU_VERSION="$icu" ${qt:+-DQt6_VERSION=$qt} \
+                  -DQT_SUPPORTED_MIN_MACOS_VERSION="$qtmin" \
+                  -DQT_SUPPORTED_MIN_MACOS_SDK_VERSION="$qtsdk" \
+                  -DQT_SUPPORTED_MIN_MACOS_XCODE_VERSION="$qtxcode" \
+                  -DVANTOREL_MACOS_SDK_VERSION="$sdk" -DVANTOREL_XCODE_VERSION="$xcode" \
+                  -DICU_UC_LIBRARY="$stubs/libicuuc.76.dylib" \
+                  -DVANTOREL_OTOOL="$otool" \
                   -DCMAKE_OSX_DEPLOYMENT_TARGET="$target" -P "$script" 2>&1); then
       grep -qx -- "$expected" <<<"$output" ||
-        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output (expected $expected)"
+        apple_fail "ICU $icu, Qt $qt, macOS '$target', $exported, SDK $sdk, Xcode $xcode, minos $minos: $output (expected $expected)"
     else
       [[ $expected != target=* ]] && tr -s ' \n' '  ' <<<"$output" | grep -q -- "$expected" ||
-        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output"
+        apple_fail "ICU $icu, Qt $qt, macOS '$target', $exported, SDK $sdk, Xcode $xcode, minos $minos: $output"
     fi
   done <<'CASES'
-74.2|6.8.1||target=12.0
-76.1|6.9.0||target=12.0
-76.1|6.10.0||target=13.0
-76.1|6.12.0||target=14.4
-76.1|||target=12.0
-74.2|6.8.1|12.0|target=12.0
-76.1|6.10.0|13.0|target=13.0
-76.1|6.10.0|14.0|target=14.0
-76.1||11.0|target=11.0
-73.2|6.8.1||ICU 74 or later is needed
-76.1|6.10.0|12.0|DCMAKE_OSX_DEPLOYMENT_TARGET=13.0
-76.1|6.12.0|13.0|DCMAKE_OSX_DEPLOYMENT_TARGET=14.4
+74.2|6.8.1||||||target=12.0
+76.1|6.9.0||||||target=12.0
+76.1|6.10.0||||||target=13.0
+76.1|6.12.0||||||target=14.4
+76.1|||||||target=12.0
+74.2|6.8.1|12.0|||||target=12.0
+76.1|6.10.0|13.0|||||target=13.0
+76.1|6.10.0|14.0|||||target=14.0
+76.1||11.0|||||target=11.0
+73.2|6.8.1||||||ICU 74 or later is needed
+76.1|6.10.0|12.0|||||DCMAKE_OSX_DEPLOYMENT_TARGET=13.0
+76.1|6.12.0|13.0|||||DCMAKE_OSX_DEPLOYMENT_TARGET=14.4
+76.1|6.11.0||13/14/15||||target=13.0
+76.1|6.13.0||15/26/26|26.0|26.0||target=15.0
+76.1|6.13.0|14.0|15/26/26||||DCMAKE_OSX_DEPLOYMENT_TARGET=15.0
+76.1|6.12.0|||15.2|16.2||target=14.4
+76.1|6.12.0|||14.5|16.2||needs the macOS 15 SDK or later, but the SDK is macOS 14.5
+76.1|6.12.0|||15.2|15.4||needs Xcode 16 or later, but Xcode is 15.4
+76.1|6.11.0||13/14/15|14.5|15.0||target=13.0
+76.1|6.11.0||13/14/15|13.3|15.0||needs the macOS 14 SDK or later
+76.1|6.8.1|||||13.0,14.0|target=14.0
+76.1|6.8.1|||||12.0,12.0|target=12.0
+76.1||||||15.0,13.0|target=15.0
+76.1|6.12.0|||||13.0,13.0|target=14.4
+76.1|6.8.1|13.0||||13.0,14.0|libicuuc.76.dylib .* runs on macOS 14.0 and later
 CASES
 }
 
