@@ -3,11 +3,12 @@
 // process that macOS holds responsible for the read: the app when Finder, the login item or
 // the LaunchAgent started it, but the terminal app for a run typed in a terminal, and
 // nobody who can be asked over SSH.
+#include "store/access_hint.h"
+
 #include <string>
 
 #include "config/build_info.h"
 #include "config/environment.h"
-#include "store/access_hint.h"
 
 namespace vantorel {
 namespace {

@@ -1,20 +1,24 @@
 # The macOS checks that can run on Linux, without the SDK. Sourced by scripts/test.
-#   - the Apple version rules of cmake/VantorelApple.cmake (ICU 74, Qt against the
-#     deployment target, the target that follows Qt), run as a CMake script with APPLE set;
+#   - the Apple version rules of cmake/VantorelApple.cmake (ICU 74; the SDK and Xcode that
+#     Qt needs; Qt and the shipped libraries' minos against the deployment target; the
+#     target that follows them), run as a CMake script with APPLE set;
 #   - the body of the Qt deployment script (cmake/VantorelDeploy.cmake), run against a
-#     stand-in of qt_deploy_runtime_dependencies;
+#     stand-in of qt_deploy_runtime_dependencies and of codesign;
 #   - the README's faked-Darwin configure with no pkg-config;
-#   - scripts/check-mac-bundle against a stand-in otool;
+#   - scripts/check-mac-bundle against a stand-in otool and codesign;
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
-#     generator, and which tests a non-Linux build leaves out;
+#     generator, and which tests a non-Linux build leaves out; and one with the tray app
+#     against a stand-in Qt package (scripts/lib/apple_qt): the module, the login-item tool,
+#     the deployment script and the deployment target;
 #   - Info.plist and the LaunchAgents that install-sync-agent --print and
 #     install-login-item --print write, parsed with plistlib (scripts/lib/apple_plists.py);
 #     install-sync-agent against a stand-in launchctl, install-login-item against a
 #     stand-in sw_vers and login-item tool;
-#   - every macOS-only file compiled by clang against the SDK stand-ins in
-#     scripts/lib/apple_sdk (scripts/lib/apple_branches.py, which also lists the Apple
-#     branches that only a Mac compiles).
+#   - every macOS-only file compiled by clang for a Darwin target at macOS 12, availability
+#     and ARC enforced, against the SDK stand-ins in scripts/lib/apple_sdk
+#     (scripts/lib/apple_branches.py, which also lists the Apple branches that only a Mac
+#     compiles).
 # Nothing here runs macOS code: the faked-Darwin build runs file copies only.
 
 APPLE_DIR=build-fake-darwin
@@ -320,6 +324,59 @@ apple_fake_configure() {
     -DVANTOREL_TRAY=OFF -DVANTOREL_ICONUTIL=/bin/false "$@" > "$dir.log" 2>&1
 }
 
+# apple_tray_configure: a faked-Darwin configure of the tray app with the stand-in Qt package
+# of scripts/lib/apple_qt (Qt 6.11, which exports macOS 13 as its minimum): the deployment
+# target follows it into LSMinimumSystemVersion and the Objective-C++ compiles, which use
+# ARC; the login-item tool is built into Contents/MacOS and the module into Contents/PlugIns;
+# the install runs the deployment script after the bundle, and that script, run against the
+# stand-ins of apple_deploy_script, signs the tool and asks macdeployqt to sign ad hoc.
+apple_tray_configure() {
+  local dir=$APPLE_DIR/tray
+  apple_fake_configure "$dir" -DVANTOREL_TRAY=ON -DQt6_DIR="$PWD/scripts/lib/apple_qt" \
+    -DVANTOREL_STAND_IN_QT_VERSION=6.11.0 -DVANTOREL_STAND_IN_QT_MIN_MACOS=13 \
+    -DVANTOREL_ICU_MIN_VERSION= -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_TOOLS=OFF ||
+    apple_fail "faked-Darwin configure of the tray app: $(cat "$dir.log")"
+  grep -q "Deployment target: macOS 13.0, the oldest that Qt 6.11.0 runs on" "$dir.log" ||
+    apple_fail "the tray app's deployment target: $(grep 'Deployment target' "$dir.log")"
+  python3 - "$dir/Vantorel Helper.app/Contents/Info.plist" <<'PY' || apple_fail "LSMinimumSystemVersion"
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    sys.exit(plistlib.load(f)["LSMinimumSystemVersion"] != "13.0")
+PY
+  # Each Objective-C++ compile, with the flags on the lines that follow its build line.
+  awk '/^build .*\.mm\.o: / { mm = $2 } mm && /^  FLAGS = / { print mm ": " $0; mm = "" }' \
+    "$dir/build.ninja" > "$dir.mm-flags"
+  [ "$(grep -c . "$dir.mm-flags")" = "$(git ls-files '*.mm' | grep -c .)" ] || apple_fail "Objective-C++ compiles: $(cat "$dir.mm-flags")"
+  if grep -v -e '-fobjc-arc' "$dir.mm-flags" || grep -v -e '-mmacosx-version-min=13.0' "$dir.mm-flags"; then
+    apple_fail "an Objective-C++ file compiled without ARC or for another macOS"
+  fi
+  local out
+  for out in "MacOS/vantorel-login-item" "PlugIns/vantorel-helper-tray.so"; do
+    grep -q "^build Vantorel\$ Helper.app/Contents/${out}: " "$dir/build.ninja" ||
+      apple_fail "$out is not built into the bundle"
+  done
+  local module_line deploy_line
+  module_line=$(grep -n 'vantorel-helper-tray.so' "$dir/cmake_install.cmake" | head -1 | cut -d: -f1)
+  deploy_line=$(grep -n 'deploy_vantorel-helper.cmake' "$dir/cmake_install.cmake" | cut -d: -f1)
+  [ -n "$module_line" ] && [ -n "$deploy_line" ] && [ "$deploy_line" -gt "$module_line" ] ||
+    apple_fail "the deployment does not run after the bundle and its module are installed"
+  local stubs=$PWD/$APPLE_DIR/deploy-stubs calls=$PWD/$APPLE_DIR/tray-codesign.calls
+  : > "$calls"
+  cat > "$APPLE_DIR/tray_deploy.cmake" <<'CMAKE'
+function(qt_deploy_runtime_dependencies)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "EXECUTABLE" "ADDITIONAL_MODULES;DEPLOY_TOOL_OPTIONS")
+  file(APPEND "$ENV{CODESIGN_CALLS}" "deploy ${arg_EXECUTABLE}|${arg_ADDITIONAL_MODULES}|${arg_DEPLOY_TOOL_OPTIONS}\n")
+endfunction()
+include(${SCRIPT})
+CMAKE
+  PATH="$stubs:$PATH" CODESIGN_CALLS=$calls cmake -DCMAKE_INSTALL_PREFIX=/dist \
+    -DSCRIPT="$PWD/$dir/.qt/deploy_vantorel-helper.cmake" -P "$APPLE_DIR/tray_deploy.cmake" ||
+    apple_fail "the tray app's deployment script"
+  [ "$(cat "$calls")" = "--force|--sign|-|/dist/Vantorel Helper.app/Contents/MacOS/vantorel-login-item|
+deploy Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/vantorel-helper-tray.so|-codesign=-" ] ||
+    apple_fail "the tray app's deployment: $(cat "$calls")"
+}
+
 # run_apple_checks BUILD_DIR: all of the above; BUILD_DIR is a configured Linux build.
 run_apple_checks() {
   echo "== macOS without the SDK: SDK stand-ins, version rules, deployment, faked-Darwin" \
@@ -328,6 +385,7 @@ run_apple_checks() {
   apple_version_rules
   apple_deploy_script
   apple_bundle_libraries
+  apple_tray_configure
   # Debian's ICU (72) stands in for Homebrew's; the real minimum refuses it.
   if apple_fake_configure "$APPLE_DIR/refused"; then
     apple_fail "the faked-Darwin configure accepted ICU $(pkg-config --modversion icu-uc)"
@@ -370,6 +428,10 @@ run_apple_checks() {
     apple_fail "an install rule outside the bundle"
   fi
   grep -q 'set(CPACK_GENERATOR "DragNDrop")' "$dir/CPackConfig.cmake" || apple_fail "CPack is not DragNDrop"
+  # CPack's disk image links /Applications unless told not to.
+  if grep -q 'CPACK_DMG_DISABLE_APPLICATIONS_SYMLINK "\(ON\|TRUE\|1\)"' "$dir/CPackConfig.cmake"; then
+    apple_fail "the disk image has no /Applications link"
+  fi
   # Tests that need Linux are left out, and the portable descriptor calls are taken.
   for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test \
       tray_read_only_test; do
