@@ -84,8 +84,12 @@ function(_vantorel_apple_newest_minos out_version out_file)
       if(NOT status EQUAL 0)
         continue()
       endif()
-      string(REGEX MATCHALL "\n *(minos|version) +[0-9.]+" found "${commands}")
-      foreach(line IN LISTS found)
+      # minos belongs to LC_BUILD_VERSION alone; a "version" line also to its tools and to
+      # other commands, so only the one right after LC_VERSION_MIN_MACOSX's cmdsize counts.
+      string(REGEX MATCHALL "\n *minos +[0-9.]+" found "${commands}")
+      string(REGEX MATCHALL "LC_VERSION_MIN_MACOSX\n *cmdsize +[0-9]+\n *version +[0-9.]+"
+        older "${commands}")
+      foreach(line IN LISTS found older)
         string(REGEX REPLACE ".* " "" version "${line}")
         if(NOT newest OR version VERSION_GREATER newest)
           set(newest ${version})

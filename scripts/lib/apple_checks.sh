@@ -38,8 +38,17 @@ apple_version_rules() {
   mkdir -p "$APPLE_DIR" && rm -rf "$stubs" && mkdir -p "$stubs"
   printf '%s\n' 'include(${SOURCE}/cmake/VantorelApple.cmake)' 'vantorel_check_apple_versions()' \
     'message("target=${CMAKE_OSX_DEPLOYMENT_TARGET}")' > "$script"
-  printf '#!/bin/sh\nfor m in $STUB_MINOS; do printf "      cmd LC_BUILD_VERSION\\n    minos %%s\\n" "$m"; done\n' \
-    > "$stubs/otool"
+  # The stand-in otool prints LC_BUILD_VERSION with its tool's version, and one
+  # LC_VERSION_MIN_MACOSX (macOS 10.13) and LC_SOURCE_VERSION, as Xcode's otool does; only
+  # the minos (and 10.13) may count.
+  cat > "$stubs/otool" <<'SH'
+#!/bin/sh
+for m in $STUB_MINOS; do
+  printf '      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n      sdk 15.0\n   ntools 1\n     tool 3\n  version 1115.7.3\n' "$m"
+done
+printf '      cmd LC_VERSION_MIN_MACOSX\n  cmdsize 16\n  version 10.13\n      sdk 10.14\n'
+printf '      cmd LC_SOURCE_VERSION\n  cmdsize 16\n  version 99.0\n'
+SH
   printf '\317\372\355\376' > "$stubs/libicuuc.76.dylib"
   chmod +x "$stubs/otool"
   local icu qt target exported sdk xcode minos expected output qtmin qtsdk qtxcode otool
@@ -238,11 +247,13 @@ apple_login_item() {
 CASES
 }
 
-# apple_build_version FILE ARCH MINOS: LC_BUILD_VERSION as `otool -arch all -l` prints it for
-# one architecture of a universal file.
+# apple_build_version FILE ARCH MINOS: LC_BUILD_VERSION (with its tool's version) and
+# LC_SOURCE_VERSION as `otool -arch all -l` prints them for one architecture of a universal
+# file: only the minos may count.
 apple_build_version() {
-  printf '%s (architecture %s):\nLoad command 9\n      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n      sdk 15.0\n' \
+  printf '%s (architecture %s):\nLoad command 9\n      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n      sdk 15.0\n   ntools 1\n     tool 3\n  version 1115.7.3\n' \
     "$1" "$2" "$3"
+  printf 'Load command 10\n      cmd LC_SOURCE_VERSION\n  cmdsize 16\n  version 99.0\n'
 }
 
 # apple_bundle_libraries: scripts/check-mac-bundle over a bundle of stand-in Mach-O files
