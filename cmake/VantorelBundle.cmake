@@ -71,6 +71,7 @@ if(VANTOREL_TRAY)
   # bundle it registers with SMAppService is the app. Built into the bundle, it is installed
   # with it (the bundle's install copies the whole folder).
   add_executable(${VANTOREL_LOGIN_ITEM_TOOL} app/login_item_mac.mm)
+  target_compile_options(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE -fobjc-arc)
   target_link_libraries(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE "-framework Foundation"
                         "-framework ServiceManagement")
   set_target_properties(${VANTOREL_LOGIN_ITEM_TOOL} PROPERTIES
@@ -82,9 +83,15 @@ if(VANTOREL_TRAY)
   # Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by
   # macdeployqt, through a script of our own that quotes the bundle's name
   # (cmake/VantorelDeploy.cmake). cmake/VantorelPackaging.cmake installs it after the bundle.
+  # Signed with VANTOREL_CODESIGN_IDENTITY as it is deployed (ad hoc by default), since the
+  # deployment rewrites the files it copies.
+  set(VANTOREL_CODESIGN_IDENTITY "-" CACHE STRING
+      "The identity that signs the installed bundle (-: ad hoc)")
   include(cmake/VantorelDeploy.cmake)
   vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app"
-    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>")
+    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>"
+    TOOLS "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/MacOS/${VANTOREL_LOGIN_ITEM_TOOL}"
+    IDENTITY "${VANTOREL_CODESIGN_IDENTITY}")
   qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
     CONTENT "${_vantorel_deploy_content}")
 endif()

@@ -66,6 +66,8 @@ vantorel_platform_sources(vantorel_qt
         menubar/qt/instance_activation_dbus.cpp menubar/qt/tray_registration_linux.cpp
         menubar/qt/desktop_notification_linux.cpp menubar/qt/wake_watch_linux.cpp)
 if(APPLE)
+  # Objective-C++ with ARC: the objects these files make are released for them.
+  target_compile_options(vantorel_qt PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
   target_link_libraries(vantorel_qt PRIVATE "-framework AppKit" "-framework UserNotifications")
 else()
   find_package(PkgConfig REQUIRED)

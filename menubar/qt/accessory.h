@@ -7,8 +7,9 @@ class QWidget;
 namespace vantorel {
 
 // Makes the running application an accessory: on macOS no Dock icon and no menu bar of its
-// own (the Info.plist's LSUIElement does the same before launch); elsewhere nothing to do.
-// Call on the main thread, after the QApplication exists.
+// own (the Info.plist's LSUIElement does the same before launch), and the notification
+// service set up, its permission asked for once; elsewhere nothing to do. Call on the main
+// thread, after the QApplication exists.
 void makeAccessoryApplication();
 
 // Activates the application and orders `window` (shown already) to the front with the

@@ -6,14 +6,23 @@
 #include <QWidget>
 
 #include "menubar/qt/accessory.h"
+#include "menubar/qt/desktop_notification_mac.h"
 
 namespace vantorel {
 
 void makeAccessoryApplication() {
   [NSApp setActivationPolicy:NSApplicationActivationPolicyAccessory];
+  // At launch, where a menu-bar app is expected to ask, rather than in the middle of a
+  // failure later.
+  prepareDesktopNotifications();
 }
 
 void bringToFront(QWidget& window) {
+  // From macOS 14 activation is a request that the active app may decline (cooperative
+  // activation), and activateIgnoringOtherApps: no longer overrides it. The window is
+  // therefore also ordered to the front regardless of activation, which puts it above the
+  // other apps' windows even while the request waits or is declined; before macOS 14 the
+  // forced activation does both.
   if (@available(macOS 14.0, *)) {
     [NSApp activate];
   } else {
@@ -22,7 +31,8 @@ void bringToFront(QWidget& window) {
   // Under Cocoa a top-level widget's window id is its NSView; other platform plugins (the
   // tests' offscreen one) have no NSWindow to order.
   if (QGuiApplication::platformName() == QLatin1String("cocoa")) {
-    NSView* view = reinterpret_cast<NSView*>(window.window()->winId());
+    NSView* view = (__bridge NSView*)reinterpret_cast<void*>(window.window()->winId());
+    [view.window orderFrontRegardless];
     [view.window makeKeyAndOrderFront:nil];
   }
   window.raise();

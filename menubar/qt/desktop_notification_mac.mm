@@ -2,31 +2,84 @@
 #import <Foundation/Foundation.h>
 #import <UserNotifications/UserNotifications.h>
 
+#include <atomic>
+
 #include "menubar/qt/desktop_notification.h"
+#include "menubar/qt/desktop_notification_mac.h"
+
+// Lets a notification show while the app is the active one: without a delegate macOS drops
+// it silently then, and an accessory app is active whenever its menu or a dialog is open.
+@interface VantorelNotificationPresenter : NSObject <UNUserNotificationCenterDelegate>
+@end
+
+@implementation VantorelNotificationPresenter
+- (void)userNotificationCenter:(UNUserNotificationCenter*)center
+       willPresentNotification:(UNNotification*)notification
+         withCompletionHandler:(void (^)(UNNotificationPresentationOptions))completionHandler {
+  completionHandler(UNNotificationPresentationOptionBanner | UNNotificationPresentationOptionList);
+}
+@end
 
 namespace vantorel {
+namespace {
+
+// The center holds its delegate weakly: this keeps it for the life of the process.
+VantorelNotificationPresenter* presenter = nil;
+// Set once the user or the system has said no; later notifications are not handed over.
+std::atomic<bool> refused{false};
+std::atomic_flag refusalLogged;  // clear
+
+bool inAppBundle() {
+  // The service belongs to an app bundle; a bare binary (a build tree) has none to ask.
+  return NSBundle.mainBundle.bundleIdentifier != nil;
+}
+
+// Logs why notifications are off, once per process (the completion handlers that call it
+// run on the service's own queue).
+void logRefusal(NSError* error) {
+  refused = true;
+  if (refusalLogged.test_and_set()) return;
+  if (error != nil) {
+    NSLog(@"Vantorel Helper: macOS refused notifications (%@); sync failures show in the "
+          @"menu only. A build signed with a Developer ID may ask.",
+          error.localizedDescription);
+  } else {
+    NSLog(@"Vantorel Helper: notifications are off in System Settings \u203A Notifications; "
+          @"sync failures show in the menu only.");
+  }
+}
+
+}  // namespace
+
+void prepareDesktopNotifications() {
+  if (!inAppBundle() || presenter != nil) return;
+  UNUserNotificationCenter* center = [UNUserNotificationCenter currentNotificationCenter];
+  presenter = [[VantorelNotificationPresenter alloc] init];
+  center.delegate = presenter;
+  // Asked once; later calls answer at once with the user's choice.
+  [center requestAuthorizationWithOptions:UNAuthorizationOptionAlert
+                        completionHandler:^(BOOL granted, NSError* _Nullable error) {
+                          if (!granted) logRefusal(error);
+                        }];
+}
 
 void showDesktopNotification(const std::string& title, const std::string& body) {
-  // The service belongs to an app bundle; a bare binary (a build tree) has none to ask.
-  if (NSBundle.mainBundle.bundleIdentifier == nil) return;
+  if (!inAppBundle() || refused) return;
   NSString* heading = [NSString stringWithUTF8String:title.c_str()];
   NSString* text = [NSString stringWithUTF8String:body.c_str()];
   if (heading == nil || text == nil) return;
-  UNUserNotificationCenter* center = [UNUserNotificationCenter currentNotificationCenter];
-  // Asked once; later calls answer at once with the user's choice.
-  [center requestAuthorizationWithOptions:UNAuthorizationOptionAlert
-                        completionHandler:^(BOOL granted, NSError* _Nullable) {
-                          if (!granted) return;
-                          UNMutableNotificationContent* content =
-                              [[UNMutableNotificationContent alloc] init];
-                          content.title = heading;
-                          content.body = text;
-                          UNNotificationRequest* request = [UNNotificationRequest
-                              requestWithIdentifier:[[NSUUID UUID] UUIDString]
-                                            content:content
-                                            trigger:nil];
-                          [center addNotificationRequest:request withCompletionHandler:nil];
-                        }];
+  UNMutableNotificationContent* content = [[UNMutableNotificationContent alloc] init];
+  content.title = heading;
+  content.body = text;
+  UNNotificationRequest* request =
+      [UNNotificationRequest requestWithIdentifier:[[NSUUID UUID] UUIDString]
+                                           content:content
+                                           trigger:nil];
+  [[UNUserNotificationCenter currentNotificationCenter]
+      addNotificationRequest:request
+       withCompletionHandler:^(NSError* _Nullable error) {
+         if (error != nil) logRefusal(error);
+       }];
 }
 
 }  // namespace vantorel

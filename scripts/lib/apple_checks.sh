@@ -1,20 +1,24 @@
 # The macOS checks that can run on Linux, without the SDK. Sourced by scripts/test.
-#   - the Apple version rules of cmake/VantorelApple.cmake (ICU 74, Qt against the
-#     deployment target, the target that follows Qt), run as a CMake script with APPLE set;
+#   - the Apple version rules of cmake/VantorelApple.cmake (ICU 74; the SDK and Xcode that
+#     Qt needs; Qt and the shipped libraries' minos against the deployment target; the
+#     target that follows them), run as a CMake script with APPLE set;
 #   - the body of the Qt deployment script (cmake/VantorelDeploy.cmake), run against a
-#     stand-in of qt_deploy_runtime_dependencies;
+#     stand-in of qt_deploy_runtime_dependencies and of codesign;
 #   - the README's faked-Darwin configure with no pkg-config;
-#   - scripts/check-mac-bundle against a stand-in otool;
+#   - scripts/check-mac-bundle against a stand-in otool and codesign;
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
-#     generator, and which tests a non-Linux build leaves out;
+#     generator, and which tests a non-Linux build leaves out; and one with the tray app
+#     against a stand-in Qt package (scripts/lib/apple_qt): the module, the login-item tool,
+#     the deployment script and the deployment target;
 #   - Info.plist and the LaunchAgents that install-sync-agent --print and
 #     install-login-item --print write, parsed with plistlib (scripts/lib/apple_plists.py);
 #     install-sync-agent against a stand-in launchctl, install-login-item against a
 #     stand-in sw_vers and login-item tool;
-#   - every macOS-only file compiled by clang against the SDK stand-ins in
-#     scripts/lib/apple_sdk (scripts/lib/apple_branches.py, which also lists the Apple
-#     branches that only a Mac compiles).
+#   - every macOS-only file compiled by clang for a Darwin target at macOS 12, availability
+#     and ARC enforced, against the SDK stand-ins in scripts/lib/apple_sdk
+#     (scripts/lib/apple_branches.py, which also lists the Apple branches that only a Mac
+#     compiles).
 # Nothing here runs macOS code: the faked-Darwin build runs file copies only.
 
 APPLE_DIR=build-fake-darwin
@@ -22,47 +26,93 @@ APPLE_DIR=build-fake-darwin
 # apple_fail MESSAGE: prints it and fails the check.
 apple_fail() { echo "Apple check failed: $*" >&2; return 1; }
 
-# apple_version_rules: the configure stops on a too old ICU or a Qt too new for the target
-# given, and with no target given takes the one that the Qt found (or, without Qt, the
-# helper) runs on. EXPECTED is target=X for a configure that goes on, else its error.
+# apple_version_rules: the configure stops on a too old ICU, on a macOS SDK or Xcode too old
+# for the Qt, or on a Qt or a shipped library that needs a newer macOS than the target given,
+# and with no target given takes the oldest that the Qt found (or, without Qt, the helper)
+# and every shipped library run on. Each row: ICU, Qt, the target given, the minimums that
+# Qt exports (MACOS/SDK/XCODE, empty: none, the table serves), the SDK and Xcode found, the
+# minos of the ICU library that a stand-in otool reports for each architecture (empty: no
+# otool), and EXPECTED: target=X for a configure that goes on, else its error.
 apple_version_rules() {
-  local script=$APPLE_DIR/version_rules.cmake
-  mkdir -p "$APPLE_DIR"
+  local script=$APPLE_DIR/version_rules.cmake stubs=$PWD/$APPLE_DIR/version-stubs
+  mkdir -p "$APPLE_DIR" && rm -rf "$stubs" && mkdir -p "$stubs"
   printf '%s\n' 'include(${SOURCE}/cmake/VantorelApple.cmake)' 'vantorel_check_apple_versions()' \
     'message("target=${CMAKE_OSX_DEPLOYMENT_TARGET}")' > "$script"
-  local icu qt target expected output
-  while IFS='|' read -r icu qt target expected; do
-    if output=$(cmake -DAPPLE=1 -DVANTOREL_BREW=VANTOREL_BREW-NOTFOUND -DSOURCE="$PWD" \
-                  -DICU_VERSION="$icu" ${qt:+-DQt6_VERSION=$qt} \
+  # The stand-in otool prints LC_BUILD_VERSION with its tool's version, and one
+  # LC_VERSION_MIN_MACOSX (macOS 10.13) and LC_SOURCE_VERSION, as Xcode's otool does; only
+  # the minos (and 10.13) may count.
+  cat > "$stubs/otool" <<'SH'
+#!/bin/sh
+for m in $STUB_MINOS; do
+  printf '      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n      sdk 15.0\n   ntools 1\n     tool 3\n  version 1115.7.3\n' "$m"
+done
+printf '      cmd LC_VERSION_MIN_MACOSX\n  cmdsize 16\n  version 10.13\n      sdk 10.14\n'
+printf '      cmd LC_SOURCE_VERSION\n  cmdsize 16\n  version 99.0\n'
+SH
+  printf '\317\372\355\376' > "$stubs/libicuuc.76.dylib"
+  chmod +x "$stubs/otool"
+  local icu qt target exported sdk xcode minos expected output qtmin qtsdk qtxcode otool
+  while IFS='|' read -r icu qt target exported sdk xcode minos expected; do
+    IFS=/ read -r qtmin qtsdk qtxcode <<<"$exported"
+    otool=VANTOREL_OTOOL-NOTFOUND
+    [ -z "$minos" ] || otool=$stubs/otool
+    if output=$(STUB_MINOS=${minos//,/ } cmake -DAPPLE=1 -DVANTOREL_BREW=VANTOREL_BREW-NOTFOUND \
+                  -DSOURCE="$PWD" -DICU_VERSION="$icu" ${qt:+-DQt6_VERSION=$qt} \
+                  -DQT_SUPPORTED_MIN_MACOS_VERSION="$qtmin" \
+                  -DQT_SUPPORTED_MIN_MACOS_SDK_VERSION="$qtsdk" \
+                  -DQT_SUPPORTED_MIN_MACOS_XCODE_VERSION="$qtxcode" \
+                  -DVANTOREL_MACOS_SDK_VERSION="$sdk" -DVANTOREL_XCODE_VERSION="$xcode" \
+                  -DICU_UC_LIBRARY="$stubs/libicuuc.76.dylib" \
+                  -DVANTOREL_OTOOL="$otool" \
                   -DCMAKE_OSX_DEPLOYMENT_TARGET="$target" -P "$script" 2>&1); then
       grep -qx -- "$expected" <<<"$output" ||
-        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output (expected $expected)"
+        apple_fail "ICU $icu, Qt $qt, macOS '$target', $exported, SDK $sdk, Xcode $xcode, minos $minos: $output (expected $expected)"
     else
       [[ $expected != target=* ]] && tr -s ' \n' '  ' <<<"$output" | grep -q -- "$expected" ||
-        apple_fail "ICU $icu, Qt $qt, macOS '$target': $output"
+        apple_fail "ICU $icu, Qt $qt, macOS '$target', $exported, SDK $sdk, Xcode $xcode, minos $minos: $output"
     fi
   done <<'CASES'
-74.2|6.8.1||target=12.0
-76.1|6.9.0||target=12.0
-76.1|6.10.0||target=13.0
-76.1|6.12.0||target=14.4
-76.1|||target=12.0
-74.2|6.8.1|12.0|target=12.0
-76.1|6.10.0|13.0|target=13.0
-76.1|6.10.0|14.0|target=14.0
-76.1||11.0|target=11.0
-73.2|6.8.1||ICU 74 or later is needed
-76.1|6.10.0|12.0|DCMAKE_OSX_DEPLOYMENT_TARGET=13.0
-76.1|6.12.0|13.0|DCMAKE_OSX_DEPLOYMENT_TARGET=14.4
+74.2|6.8.1||||||target=12.0
+76.1|6.9.0||||||target=12.0
+76.1|6.10.0||||||target=13.0
+76.1|6.12.0||||||target=14.4
+76.1|||||||target=12.0
+74.2|6.8.1|12.0|||||target=12.0
+76.1|6.10.0|13.0|||||target=13.0
+76.1|6.10.0|14.0|||||target=14.0
+76.1||11.0|||||target=11.0
+73.2|6.8.1||||||ICU 74 or later is needed
+76.1|6.10.0|12.0|||||DCMAKE_OSX_DEPLOYMENT_TARGET=13.0
+76.1|6.12.0|13.0|||||DCMAKE_OSX_DEPLOYMENT_TARGET=14.4
+76.1|6.11.0||13/14/15||||target=13.0
+76.1|6.13.0||15/26/26|26.0|26.0||target=15.0
+76.1|6.13.0|14.0|15/26/26||||DCMAKE_OSX_DEPLOYMENT_TARGET=15.0
+76.1|6.12.0|||15.2|16.2||target=14.4
+76.1|6.12.0|||14.5|16.2||needs the macOS 15 SDK or later, but the SDK is macOS 14.5
+76.1|6.12.0|||15.2|15.4||needs Xcode 16 or later, but Xcode is 15.4
+76.1|6.11.0||13/14/15|14.5|15.0||target=13.0
+76.1|6.11.0||13/14/15|13.3|15.0||needs the macOS 14 SDK or later
+76.1|6.8.1|||||13.0,14.0|target=14.0
+76.1|6.8.1|||||12.0,12.0|target=12.0
+76.1||||||15.0,13.0|target=15.0
+76.1|6.12.0|||||13.0,13.0|target=14.4
+76.1|6.8.1|13.0||||13.0,14.0|libicuuc.76.dylib .* runs on macOS 14.0 and later
 CASES
 }
 
 # apple_deploy_script: the body of our Qt deployment script hands the bundle's name to
-# qt_deploy_runtime_dependencies as one argument, whatever it holds. A stand-in of that
-# function (the same option names as Qt's) records what it was given.
+# qt_deploy_runtime_dependencies as one argument, whatever it holds, asks macdeployqt to sign
+# what it rewrites (ad hoc, or with the identity given, then with the hardened runtime and a
+# timestamp), and signs our own tools in the bundle before that. A stand-in of that function
+# (the same option names as Qt's) and a stand-in codesign record what they were given. The
+# last rows are the negative controls: a body without the signing option, or without the
+# tool's signature, is refused.
 apple_deploy_script() {
-  local script=$APPLE_DIR/deploy_check.cmake name
-  mkdir -p "$APPLE_DIR"
+  local script=$APPLE_DIR/deploy_check.cmake stubs=$PWD/$APPLE_DIR/deploy-stubs
+  mkdir -p "$APPLE_DIR" && rm -rf "$stubs" && mkdir -p "$stubs"
+  printf '#!/bin/sh\nfor a in "$@"; do printf "%%s|" "$a"; done >> "$CODESIGN_CALLS"\necho >> "$CODESIGN_CALLS"\n' \
+    > "$stubs/codesign"
+  chmod +x "$stubs/codesign"
   cat > "$script" <<'CMAKE'
 include(${SOURCE}/cmake/VantorelDeploy.cmake)
 function(qt_deploy_runtime_dependencies)
@@ -73,24 +123,50 @@ function(qt_deploy_runtime_dependencies)
     message(FATAL_ERROR "EXECUTABLE '${arg_EXECUTABLE}', modules '${arg_ADDITIONAL_MODULES}', "
       "unparsed '${arg_UNPARSED_ARGUMENTS}'")
   endif()
+  if(NOT "${arg_DEPLOY_TOOL_OPTIONS}" STREQUAL "${OPTIONS}")
+    message(FATAL_ERROR "macdeployqt options '${arg_DEPLOY_TOOL_OPTIONS}', not '${OPTIONS}'")
+  endif()
 endfunction()
-if(MODULE)
-  vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}")
-else()
-  vantorel_qt_deploy_content(content "${NAME}")
+# An empty MODULES, TOOLS or IDENTITY is one left out.
+vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}" TOOLS "${TOOL}"
+  IDENTITY "${IDENTITY}")
+# The faults that the check must catch, made in the body it wrote.
+if(FAULT STREQUAL "unsigned")
+  string(REGEX REPLACE "\n  DEPLOY_TOOL_OPTIONS[^\n]*" "" content "${content}")
+elseif(FAULT STREQUAL "tool")
+  string(REGEX REPLACE "execute_process[^)]*\\)" "" content "${content}")
 endif()
 file(WRITE ${OUT} "${content}")
+set(QT_DEPLOY_PREFIX "${PREFIX}")
 include(${OUT})
+file(READ "$ENV{CODESIGN_CALLS}" calls)
+if(NOT calls STREQUAL "${SIGNED}")
+  message(FATAL_ERROR "codesign got '${calls}', not '${SIGNED}'")
+endif()
 CMAKE
-  local module
-  while IFS='|' read -r name module; do
-    cmake -DSOURCE="$PWD" -DNAME="$name" -DMODULE="$module" \
-      -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" ||
-      apple_fail "the deployment script does not pass \"$name\" and \"$module\" as they are"
+  local name module tool identity fault options signed calls=$PWD/$APPLE_DIR/codesign.calls
+  local prefix=$PWD/$APPLE_DIR/deploy-prefix got
+  while IFS='|' read -r name module tool identity fault options signed; do
+    : > "$calls"
+    got=0
+    PATH="$stubs:$PATH" CODESIGN_CALLS=$calls cmake -DSOURCE="$PWD" -DNAME="$name" \
+      -DMODULE="$module" -DTOOL="$tool" -DIDENTITY="$identity" -DFAULT="$fault" \
+      -DOPTIONS="$options" -DPREFIX="$prefix" \
+      -DSIGNED="${signed:+$(printf '%s\n' "${signed//@P/$prefix}" | sed 's/+/|/g')
+}" -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" > "$APPLE_DIR/deploy.log" 2>&1 || got=$?
+    if [ -z "$fault" ]; then
+      [ "$got" = 0 ] || apple_fail "the deployment script for \"$name\", \"$module\", \"$tool\", identity '$identity': $(cat "$APPLE_DIR/deploy.log")"
+    else
+      [ "$got" != 0 ] || apple_fail "the deployment check let a body with the fault '$fault' through"
+    fi
   done <<'NAMES'
-Vantorel Helper.app|
-Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so
-Odd "name"; with ${x} and \ .app|
+Vantorel Helper.app|||||-codesign=-|
+Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so||||-codesign=-|
+Odd "name"; with ${x} and \ .app|||||-codesign=-|
+A.app|A.app/Contents/PlugIns/m.so|A.app/Contents/MacOS/tool|||-codesign=-|--force+--sign+-+@P/A.app/Contents/MacOS/tool+
+A.app||A.app/Contents/MacOS/tool|Developer ID Application: X (T)||-codesign=Developer ID Application: X (T);-hardened-runtime;-timestamp|--force+--options+runtime+--timestamp+--sign+Developer ID Application: X (T)+@P/A.app/Contents/MacOS/tool+
+A.app||||unsigned|-codesign=-|
+A.app||A.app/Contents/MacOS/tool||tool|-codesign=-|--force+--sign+-+@P/A.app/Contents/MacOS/tool+
 NAMES
 }
 
@@ -171,11 +247,22 @@ apple_login_item() {
 CASES
 }
 
+# apple_build_version FILE ARCH MINOS: LC_BUILD_VERSION (with its tool's version) and
+# LC_SOURCE_VERSION as `otool -arch all -l` prints them for one architecture of a universal
+# file: only the minos may count.
+apple_build_version() {
+  printf '%s (architecture %s):\nLoad command 9\n      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n      sdk 15.0\n   ntools 1\n     tool 3\n  version 1115.7.3\n' \
+    "$1" "$2" "$3"
+  printf 'Load command 10\n      cmd LC_SOURCE_VERSION\n  cmdsize 16\n  version 99.0\n'
+}
+
 # apple_bundle_libraries: scripts/check-mac-bundle over a bundle of stand-in Mach-O files
-# (their magic numbers only) and a stand-in otool that prints what Xcode's would for them:
-# it passes a bundle whose libraries are all inside it or the system's, and fails on one
-# from Homebrew, on an @rpath that none of the file's run paths finds in the bundle, and on
-# a copy that is missing.
+# (their magic numbers only) and stand-ins of otool and codesign that print what Xcode's would
+# for them: it passes a bundle whose libraries are all inside it or the system's, built for
+# the macOS that its Info.plist promises or an older one, and signed; it fails on a library
+# from Homebrew, on an @rpath that none of the file's run paths finds in the bundle, on a copy
+# that is missing, on a file whose minos (of any architecture) is newer than
+# LSMinimumSystemVersion, and on a signature that does not hold.
 apple_bundle_libraries() {
   local where=$PWD/$APPLE_DIR/libraries app stubs=$PWD/$APPLE_DIR/otool-stubs
   app="$where/A B.app"
@@ -186,41 +273,56 @@ apple_bundle_libraries() {
     Frameworks/libicuuc.74.dylib PlugIns/platforms/libqcocoa.dylib; do
     printf '\317\372\355\376' > "$app/Contents/$file"
   done
-  echo '<plist/>' > "$app/Contents/Info.plist"
-  # The stand-in: `otool -L|-l|-D FILE` prints $stubs/NAME.L, .l or .D (NAME: FILE's name).
+  printf '<plist version="1.0">\n<dict>\n  <key>LSMinimumSystemVersion</key>\n  <string>13.0</string>\n</dict>\n</plist>\n' \
+    > "$app/Contents/Info.plist"
+  # The stand-ins: `otool [-arch all] -L|-l|-D FILE` prints $stubs/NAME.L, .l or .D (NAME:
+  # FILE's name); codesign fails with Apple's text when CODESIGN_FAILS is set.
   cat > "$stubs/otool" <<'SH'
 #!/bin/sh
+while [ $# -gt 2 ]; do shift; done
 echo "$2:"
 name=$(basename "$2")
 [ ! -f "$OTOOL_STUBS/$name.${1#-}" ] || cat "$OTOOL_STUBS/$name.${1#-}"
 SH
-  chmod +x "$stubs/otool"
+  cat > "$stubs/codesign" <<'SH'
+#!/bin/sh
+[ "$*" = "--verify --deep --strict $APP" ] || { echo "codesign: unexpected $*" >&2; exit 3; }
+[ -z "$CODESIGN_FAILS" ] || { echo "$APP: a sealed resource is missing or invalid" >&2; exit 1; }
+SH
+  chmod +x "$stubs/otool" "$stubs/codesign"
   local lib='(compatibility version 1.0.0, current version 1.0.0)'
   printf '\t@executable_path/../Frameworks/libicuuc.74.dylib %s\n' "$lib" > "$stubs/libicuuc.74.dylib.L"
   echo '@executable_path/../Frameworks/libicuuc.74.dylib' > "$stubs/libicuuc.74.dylib.D"
   printf '\t/System/Library/Frameworks/AppKit.framework/Versions/C/AppKit %s\n\t@rpath/QtCore.framework/Versions/A/QtCore %s\n' \
     "$lib" "$lib" > "$stubs/libqcocoa.dylib.L"
-  printf '          cmd LC_RPATH\n      cmdsize 48\n         path @loader_path/../../Frameworks (offset 12)\n' \
-    > "$stubs/libqcocoa.dylib.l"
   printf '          cmd LC_RPATH\n      cmdsize 48\n         path @executable_path/../Frameworks (offset 12)\n' \
     > "$stubs/A B.l"
-  local main expected out got
-  while IFS='|' read -r main expected; do
+  local main minos signature expected out got
+  while IFS='|' read -r main minos signature expected; do
     printf '\t%s %s\n\t/usr/lib/libc++.1.dylib %s\n' "$main" "$lib" "$lib" > "$stubs/A B.L"
+    {
+      printf '          cmd LC_RPATH\n      cmdsize 48\n         path @loader_path/../../Frameworks (offset 12)\n'
+      apple_build_version libqcocoa.dylib x86_64 "${minos%%,*}"
+      apple_build_version libqcocoa.dylib arm64 "${minos#*,}"
+    } > "$stubs/libqcocoa.dylib.l"
     got=0
-    out=$(PATH="$stubs:$PATH" OTOOL_STUBS=$stubs scripts/check-mac-bundle "$app" 2>&1) || got=$?
+    out=$(PATH="$stubs:$PATH" OTOOL_STUBS=$stubs APP=$app CODESIGN_FAILS=${signature#ok} \
+      scripts/check-mac-bundle "$app" 2>&1) || got=$?
     if [ "$expected" = ok ]; then
-      [ "$got" = 0 ] || apple_fail "check-mac-bundle refused $main: $out"
+      [ "$got" = 0 ] || apple_fail "check-mac-bundle refused $main, minos $minos, $signature: $out"
     else
-      [ "$got" = 1 ] && grep -qF "links $main" <<<"$out" ||
-        apple_fail "check-mac-bundle let $main through: $out"
+      [ "$got" = 1 ] && grep -qF "$expected" <<<"$out" ||
+        apple_fail "check-mac-bundle let $main, minos $minos, $signature through: $out"
     fi
   done <<'CASES'
-@rpath/QtCore.framework/Versions/A/QtCore|ok
-@executable_path/../Frameworks/libicuuc.74.dylib|ok
-/opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib|refused
-@rpath/QtDBus.framework/Versions/A/QtDBus|refused
-@loader_path/../Frameworks/libmissing.dylib|refused
+@rpath/QtCore.framework/Versions/A/QtCore|12.0,13.0|ok|ok
+@executable_path/../Frameworks/libicuuc.74.dylib|13.0,13.0|ok|ok
+/opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib|13.0,13.0|ok|links /opt/homebrew/opt/icu4c/lib/libicuuc.74.dylib
+@rpath/QtDBus.framework/Versions/A/QtDBus|13.0,13.0|ok|links @rpath/QtDBus.framework/Versions/A/QtDBus
+@loader_path/../Frameworks/libmissing.dylib|13.0,13.0|ok|links @loader_path/../Frameworks/libmissing.dylib
+@rpath/QtCore.framework/Versions/A/QtCore|13.0,14.0|ok|needs macOS 14.0, but the bundle promises 13.0
+@rpath/QtCore.framework/Versions/A/QtCore|13.0.1,13.0|ok|needs macOS 13.0.1
+@rpath/QtCore.framework/Versions/A/QtCore|13.0,13.0|broken|a sealed resource is missing or invalid
 CASES
 }
 
@@ -233,6 +335,59 @@ apple_fake_configure() {
     -DVANTOREL_TRAY=OFF -DVANTOREL_ICONUTIL=/bin/false "$@" > "$dir.log" 2>&1
 }
 
+# apple_tray_configure: a faked-Darwin configure of the tray app with the stand-in Qt package
+# of scripts/lib/apple_qt (Qt 6.11, which exports macOS 13 as its minimum): the deployment
+# target follows it into LSMinimumSystemVersion and the Objective-C++ compiles, which use
+# ARC; the login-item tool is built into Contents/MacOS and the module into Contents/PlugIns;
+# the install runs the deployment script after the bundle, and that script, run against the
+# stand-ins of apple_deploy_script, signs the tool and asks macdeployqt to sign ad hoc.
+apple_tray_configure() {
+  local dir=$APPLE_DIR/tray
+  apple_fake_configure "$dir" -DVANTOREL_TRAY=ON -DQt6_DIR="$PWD/scripts/lib/apple_qt" \
+    -DVANTOREL_STAND_IN_QT_VERSION=6.11.0 -DVANTOREL_STAND_IN_QT_MIN_MACOS=13 \
+    -DVANTOREL_ICU_MIN_VERSION= -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_TOOLS=OFF ||
+    apple_fail "faked-Darwin configure of the tray app: $(cat "$dir.log")"
+  grep -q "Deployment target: macOS 13.0, the oldest that Qt 6.11.0 runs on" "$dir.log" ||
+    apple_fail "the tray app's deployment target: $(grep 'Deployment target' "$dir.log")"
+  python3 - "$dir/Vantorel Helper.app/Contents/Info.plist" <<'PY' || apple_fail "LSMinimumSystemVersion"
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    sys.exit(plistlib.load(f)["LSMinimumSystemVersion"] != "13.0")
+PY
+  # Each Objective-C++ compile, with the flags on the lines that follow its build line.
+  awk '/^build .*\.mm\.o: / { mm = $2 } mm && /^  FLAGS = / { print mm ": " $0; mm = "" }' \
+    "$dir/build.ninja" > "$dir.mm-flags"
+  [ "$(grep -c . "$dir.mm-flags")" = "$(git ls-files '*.mm' | grep -c .)" ] || apple_fail "Objective-C++ compiles: $(cat "$dir.mm-flags")"
+  if grep -v -e '-fobjc-arc' "$dir.mm-flags" || grep -v -e '-mmacosx-version-min=13.0' "$dir.mm-flags"; then
+    apple_fail "an Objective-C++ file compiled without ARC or for another macOS"
+  fi
+  local out
+  for out in "MacOS/vantorel-login-item" "PlugIns/vantorel-helper-tray.so"; do
+    grep -q "^build Vantorel\$ Helper.app/Contents/${out}: " "$dir/build.ninja" ||
+      apple_fail "$out is not built into the bundle"
+  done
+  local module_line deploy_line
+  module_line=$(grep -n 'vantorel-helper-tray.so' "$dir/cmake_install.cmake" | head -1 | cut -d: -f1)
+  deploy_line=$(grep -n 'deploy_vantorel-helper.cmake' "$dir/cmake_install.cmake" | cut -d: -f1)
+  [ -n "$module_line" ] && [ -n "$deploy_line" ] && [ "$deploy_line" -gt "$module_line" ] ||
+    apple_fail "the deployment does not run after the bundle and its module are installed"
+  local stubs=$PWD/$APPLE_DIR/deploy-stubs calls=$PWD/$APPLE_DIR/tray-codesign.calls
+  : > "$calls"
+  cat > "$APPLE_DIR/tray_deploy.cmake" <<'CMAKE'
+function(qt_deploy_runtime_dependencies)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "EXECUTABLE" "ADDITIONAL_MODULES;DEPLOY_TOOL_OPTIONS")
+  file(APPEND "$ENV{CODESIGN_CALLS}" "deploy ${arg_EXECUTABLE}|${arg_ADDITIONAL_MODULES}|${arg_DEPLOY_TOOL_OPTIONS}\n")
+endfunction()
+include(${SCRIPT})
+CMAKE
+  PATH="$stubs:$PATH" CODESIGN_CALLS=$calls cmake -DCMAKE_INSTALL_PREFIX=/dist \
+    -DSCRIPT="$PWD/$dir/.qt/deploy_vantorel-helper.cmake" -P "$APPLE_DIR/tray_deploy.cmake" ||
+    apple_fail "the tray app's deployment script"
+  [ "$(cat "$calls")" = "--force|--sign|-|/dist/Vantorel Helper.app/Contents/MacOS/vantorel-login-item|
+deploy Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/vantorel-helper-tray.so|-codesign=-" ] ||
+    apple_fail "the tray app's deployment: $(cat "$calls")"
+}
+
 # run_apple_checks BUILD_DIR: all of the above; BUILD_DIR is a configured Linux build.
 run_apple_checks() {
   echo "== macOS without the SDK: SDK stand-ins, version rules, deployment, faked-Darwin" \
@@ -241,6 +396,7 @@ run_apple_checks() {
   apple_version_rules
   apple_deploy_script
   apple_bundle_libraries
+  apple_tray_configure
   # Debian's ICU (72) stands in for Homebrew's; the real minimum refuses it.
   if apple_fake_configure "$APPLE_DIR/refused"; then
     apple_fail "the faked-Darwin configure accepted ICU $(pkg-config --modversion icu-uc)"
@@ -283,6 +439,10 @@ run_apple_checks() {
     apple_fail "an install rule outside the bundle"
   fi
   grep -q 'set(CPACK_GENERATOR "DragNDrop")' "$dir/CPackConfig.cmake" || apple_fail "CPack is not DragNDrop"
+  # CPack's disk image links /Applications unless told not to.
+  if grep -q 'CPACK_DMG_DISABLE_APPLICATIONS_SYMLINK "\(ON\|TRUE\|1\)"' "$dir/CPackConfig.cmake"; then
+    apple_fail "the disk image has no /Applications link"
+  fi
   # Tests that need Linux are left out, and the portable descriptor calls are taken.
   for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test \
       tray_read_only_test; do

@@ -20,6 +20,7 @@ typedef enum : NSInteger {
 
 @interface NSWindow : NSResponder
 - (void)makeKeyAndOrderFront:(id)sender;
+- (void)orderFrontRegardless;
 @end
 
 @interface NSApplication : NSResponder

@@ -16,6 +16,7 @@ __attribute__((objc_root_class))
 @interface NSObject
 + (instancetype)alloc;
 - (instancetype)init;
+- (oneway void)release;
 @end
 
 @interface NSString : NSObject
@@ -24,6 +25,8 @@ __attribute__((objc_root_class))
 @end
 
 typedef NSString* NSNotificationName;
+
+void NSLog(NSString* format, ...);
 
 @interface NSUUID : NSObject
 + (instancetype)UUID;

@@ -3,13 +3,25 @@
 #pragma once
 #include <Foundation/Foundation.h>
 
-typedef enum : NSUInteger {
+// NS_OPTIONS types, as the SDK declares them for C++: an integer type and its constants, so
+// that options combine with |.
+typedef NSUInteger UNAuthorizationOptions;
+enum : NSUInteger {
   UNAuthorizationOptionBadge = 1 << 0,
   UNAuthorizationOptionSound = 1 << 1,
   UNAuthorizationOptionAlert = 1 << 2,
-} UNAuthorizationOptions;
+};
+
+typedef NSUInteger UNNotificationPresentationOptions;
+enum : NSUInteger {
+  UNNotificationPresentationOptionList API_AVAILABLE(macos(11.0)) = 1 << 3,
+  UNNotificationPresentationOptionBanner API_AVAILABLE(macos(11.0)) = 1 << 4,
+};
 
 @interface UNNotificationContent : NSObject
+@end
+
+@interface UNNotification : NSObject
 @end
 
 @interface UNMutableNotificationContent : UNNotificationContent
@@ -26,8 +38,19 @@ typedef enum : NSUInteger {
                               trigger:(UNNotificationTrigger*)trigger;
 @end
 
+@class UNUserNotificationCenter;
+
+@protocol UNUserNotificationCenterDelegate
+@optional
+- (void)userNotificationCenter:(UNUserNotificationCenter*)center
+       willPresentNotification:(UNNotification*)notification
+         withCompletionHandler:
+             (void (^)(UNNotificationPresentationOptions options))completionHandler;
+@end
+
 @interface UNUserNotificationCenter : NSObject
 + (UNUserNotificationCenter*)currentNotificationCenter;
+@property(weak) id<UNUserNotificationCenterDelegate> delegate;
 - (void)requestAuthorizationWithOptions:(UNAuthorizationOptions)options
                       completionHandler:(void (^)(BOOL granted, NSError* error))completionHandler;
 - (void)addNotificationRequest:(UNNotificationRequest*)request
