@@ -41,6 +41,8 @@ class StatusNotifierTray : public test::TrayDesktop {
     writeConfig({{"token", "vth_sni"}, {"apiUrl", server_.baseUrl()}}, configFile());
     std::filesystem::create_directories(home_ / "runtime");
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+    beforeHelper();
+    if (HasFatalFailure() || IsSkipped()) return;
     helper_.emplace(std::vector<std::string>{test::helperBinary()}, environment(),
                     home_ / "helper.log");
     const auto item = test::waitFor(
@@ -54,7 +56,16 @@ class StatusNotifierTray : public test::TrayDesktop {
     item_ = *item;
   }
 
+  // What a subclass starts before the helper, and adds to its environment.
+  virtual void beforeHelper() {}
+  std::map<std::string, std::string> moreEnvironment_;
+
   std::map<std::string, std::string> environment() const {
+    auto all = moreEnvironment_;
+    all.merge(baseEnvironment());
+    return all;
+  }
+  std::map<std::string, std::string> baseEnvironment() const {
     return {{"HOME", home_.path().string()},
             {"DISPLAY", display_->name()},
             {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
@@ -62,8 +73,9 @@ class StatusNotifierTray : public test::TrayDesktop {
             {"VANTOREL_LOCAL_DB_PATH", db_.path().string()},
             {"LANG", "en_US.UTF-8"},
             {"TZ", "UTC"},
-            // No browser to be found (and none started by a test that opens a page).
-            {"PATH", (home_ / "no-programs").string()}};
+            // No browser to be found (and none started by a test that opens a page), and
+            // no opener unless a test puts its own in "opener".
+            {"PATH", (home_ / "opener").string() + ":" + (home_ / "no-programs").string()}};
   }
   std::filesystem::path configFile() const { return configFileURL(home_.path()); }
 
@@ -103,6 +115,7 @@ class StatusNotifierTray : public test::TrayDesktop {
     ASSERT_TRUE(host_->menuEvent(item_, entry->id, "clicked")) << label.toStdString();
   }
   std::size_t dialogs() const { return display_->windowIdsOf(helper_->pid()).size(); }
+  void typeSequences(bool cancelFirst);
   void closeDialog() const {
     const auto ids = display_->windowIdsOf(helper_->pid());
     ASSERT_EQ(ids.size(), 1u);
@@ -294,38 +307,62 @@ TEST_F(StatusNotifierTray, APageThatCannotBeOpenedIsShownInAnAlert) {
   EXPECT_TRUE(helper_->running());
 }
 
-TEST_F(StatusNotifierTray, ReturnInTheTokenDialogPressesTheFocusedButton) {
+// The keyboard through the token dialog, as a user types it: what each sequence of keys
+// after the typed token leaves stored. `cancelFirst` is the desktop's button order.
+void StatusNotifierTray::typeSequences(bool cancelFirst) {
   startWindowManager();
   ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
   std::this_thread::sleep_for(300ms);
   const struct {
-    std::vector<std::string> keys;  // after typing the token into the focused field
-    bool saved;
+    std::vector<std::string> keys;
+    bool saved;  // with Save shown first; the other order swaps the first two cases
   } cases[] = {
-      {{"Tab", "Tab", "Return"}, false},  // on Cancel: the working token stays
+      {{"Tab", "Return"}, true},               // on the first button shown
+      {{"Tab", "Tab", "Return"}, false},       // on the second
+      {{"shift+Tab", "Return"}, false},        // the ring runs backwards to the last button
+      {{"Tab", "shift+Tab", "Return"}, true},  // to the first button and back
+      {{"shift+Tab", "Tab", "Return"}, true},  // to the last button and back
+      {{"Tab", "Tab", "shift+Tab", "shift+Tab", "Return"}, true},  // to both and back
+      {{"Tab", "Tab", "Tab", "Return"}, true},                     // once round
       {{"Escape"}, false},
-      {{"Tab", "Return"}, true},  // on Save
-      {{"Return"}, true},         // in the field
+      {{"Return"}, true},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
+    const bool saved = cancelFirst && i < 3 ? !c.saved : c.saved;
+    std::string keys;
+    for (const auto& key : c.keys) keys += key + " ";
     const std::string typed = "vth_typed_" + std::to_string(i);
     const std::string before = readConfig(configFile())->at("token");
     const std::size_t requests = server_.requests().size();
     choose("Configure Sync Token\u2026");
-    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << i;
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << keys;
     display_->typeInto(display_->windowIdsOf(helper_->pid()).at(0), typed, c.keys);
-    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << i << helper_->log();
-    if (c.saved) {
-      EXPECT_TRUE(server_.waitForRequests(requests + 1, 20s)) << i;
-      EXPECT_EQ(server_.requests().back().authorization, "Bearer " + typed) << i;
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << keys << helper_->log();
+    if (saved) {
+      EXPECT_TRUE(server_.waitForRequests(requests + 1, 20s)) << keys;
+      EXPECT_EQ(server_.requests().back().authorization, "Bearer " + typed) << keys;
+      ASSERT_TRUE(toolTipShows("Last sync ")) << keys;
     } else {
-      std::this_thread::sleep_for(500ms);
-      EXPECT_EQ(server_.requests().size(), requests) << i << ": no sync";
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(server_.requests().size(), requests) << keys << ": no sync";
     }
-    EXPECT_EQ(readConfig(configFile())->at("token"), c.saved ? typed : before) << i;
-    ASSERT_TRUE(toolTipShows("Last sync ")) << i;
+    EXPECT_EQ(readConfig(configFile())->at("token"), saved ? typed : before) << keys;
   }
+}
+
+TEST_F(StatusNotifierTray, ReturnInTheTokenDialogSavesFromTheFieldAndPressesAFocusedButton) {
+  typeSequences(false);
+}
+
+// GNOME's order, Cancel before Save, as Qt takes it from GNOME's platform theme.
+class GnomeButtonOrder : public StatusNotifierTray {
+ protected:
+  void beforeHelper() override { moreEnvironment_["QT_QPA_PLATFORMTHEME"] = "gnome"; }
+};
+
+TEST_F(GnomeButtonOrder, ReturnInTheTokenDialogSavesFromTheFieldAndPressesAFocusedButton) {
+  typeSequences(true);
 }
 
 // A resume as logind reports it, on a private system bus: PrepareForSleep(true) before the
