@@ -13,7 +13,9 @@
 
 #include "base/iso_time.h"
 #include "config/config.h"
+#include "config/defaults.h"
 #include "menubar/qt/wake_timer.h"
+#include "tests/app/tray_accessibility.h"
 #include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/test_server.h"
@@ -116,10 +118,10 @@ class StatusNotifierTray : public test::TrayDesktop {
   }
   std::size_t dialogs() const { return display_->windowIdsOf(helper_->pid()).size(); }
   void typeSequences(bool cancelFirst);
-  void closeDialog() const {
+  void closeDialog(const std::string& key = "Return") const {
     const auto ids = display_->windowIdsOf(helper_->pid());
     ASSERT_EQ(ids.size(), 1u);
-    display_->pressKey(ids[0], "Return");
+    display_->pressKey(ids[0], key);
     ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << "the alert closes";
   }
 
@@ -307,6 +309,48 @@ TEST_F(StatusNotifierTray, APageThatCannotBeOpenedIsShownInAnAlert) {
   EXPECT_TRUE(helper_->running());
 }
 
+TEST_F(StatusNotifierTray, AnOpenerThatFailsGivesTheAlertOneThatOpensDoesNot) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  // An xdg-open that records its arguments, one to a line, and exits with the status in a
+  // file; it runs with nothing else on PATH, so it uses only the shell's own commands.
+  const auto opener = home_ / "opener" / "xdg-open";
+  std::filesystem::create_directories(opener.parent_path());
+  test::writeFile(opener,
+                  "#!/bin/sh\n"
+                  "printf '%s|' \"$#\" \"$@\" >> \"$HOME/opened\"\n"
+                  "read -r status < \"$HOME/status\"\n"
+                  "exit \"$status\"\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const struct {
+    const char* status;
+    const char* entry;
+    const char* path;
+    bool alert;
+  } cases[] = {
+      {"3", "Open Dashboard", "/app", true},  // "no method available": no browser set up
+      {"0", "Connect AI", "/connect", false},
+      {"1", "Open Setup Guide", "/onboarding", true},
+  };
+  for (const auto& c : cases) {
+    test::writeFile(home_ / "status", std::string(c.status) + "\n");
+    std::filesystem::remove(home_ / "opened");
+    choose(c.entry);
+    if (c.alert) {
+      ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << c.entry << helper_->log();
+      closeDialog();
+    } else {
+      ASSERT_TRUE(test::waitFor([&] { return std::filesystem::exists(home_ / "opened"); }, 10s));
+      std::this_thread::sleep_for(500ms);
+      EXPECT_EQ(dialogs(), 0u) << c.entry;
+    }
+    // One argument, the address itself: no shell between the app and the opener.
+    EXPECT_EQ(test::readFile(home_ / "opened"),
+              "1|" + programDefaults(home_.path()).defaultApiUrl + c.path + "|")
+        << c.entry;
+  }
+  EXPECT_TRUE(helper_->running());
+}
+
 // The keyboard through the token dialog, as a user types it: what each sequence of keys
 // after the typed token leaves stored. `cancelFirst` is the desktop's button order.
 void StatusNotifierTray::typeSequences(bool cancelFirst) {
@@ -363,6 +407,75 @@ class GnomeButtonOrder : public StatusNotifierTray {
 
 TEST_F(GnomeButtonOrder, ReturnInTheTokenDialogSavesFromTheFieldAndPressesAFocusedButton) {
   typeSequences(true);
+}
+
+// The tray app as a screen reader finds it over AT-SPI.
+class ReadByAScreenReader : public StatusNotifierTray {
+ protected:
+  void beforeHelper() override {
+    accessibility_.emplace(bus_->address(), display_->name(), home_.path());
+    if (!accessibility_->available()) GTEST_SKIP() << "needs " << accessibility_->missing;
+    moreEnvironment_["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+  }
+  // The open alert's objects once its window (of `role`, named `message`) shows.
+  std::vector<test::AccessibleNode> alert(const std::string& role, const std::string& message) {
+    return accessibility_->windowOf(helper_->pid(), role, message, 10s);
+  }
+  std::optional<test::AccessibilityBus> accessibility_;
+};
+
+// The node of `window` with `role` whose name starts with `name`; fails the test without.
+const test::AccessibleNode& find(const std::vector<test::AccessibleNode>& window,
+                                 const std::string& role, const std::string& name) {
+  static const test::AccessibleNode none;
+  for (const auto& node : window) {
+    if (node.role == role && node.name.starts_with(name)) return node;
+  }
+  ADD_FAILURE() << "no " << role << " \"" << name << "\"";
+  return none;
+}
+
+TEST_F(ReadByAScreenReader, AlertsAreModalAndReadAsTheyAreShown) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  const std::string origin = programDefaults(home_.path()).defaultApiUrl;
+  const std::string joiner = "\u2060";
+
+  choose("Configure Sync Token\u2026");
+  const auto dialog = alert("dialog", "Connect Vantorel Helper");
+  ASSERT_FALSE(dialog.empty()) << accessibility_->log() << helper_->log();
+  EXPECT_TRUE(dialog[0].has("modal"));
+  const std::string informative = "Paste the Helper sync token from " + origin +
+                                  "/connect.\nIt only writes your own summaries to your own "
+                                  "account.";
+  EXPECT_EQ(dialog[0].description, informative);
+  for (const auto& node : dialog) {
+    EXPECT_EQ(node.name.find(joiner), std::string::npos) << node.role << ": " << node.name;
+    EXPECT_EQ(node.description.find(joiner), std::string::npos) << node.role;
+  }
+  EXPECT_EQ(find(dialog, "label", "Paste the Helper").name, informative);
+  const auto& field = find(dialog, "password text", "Sync token");
+  EXPECT_TRUE(field.has("focused"));
+  EXPECT_FALSE(find(dialog, "push button", "Save").has("enabled")) << "nothing typed yet";
+  EXPECT_TRUE(find(dialog, "push button", "Cancel").has("enabled"));
+  // GNOME's order is not the one here: Save is shown first.
+  EXPECT_LT(find(dialog, "push button", "Save").extents.x(),
+            find(dialog, "push button", "Cancel").extents.x());
+  // Return on the disabled Save leaves the dialog open; Escape closes it.
+  display_->pressKey(display_->windowIdsOf(helper_->pid()).at(0), "Return");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(dialogs(), 1u);
+  closeDialog("Escape");
+
+  choose("Open Dashboard");  // no opener on PATH
+  const auto page = alert("alert", "Could not open the page");
+  ASSERT_FALSE(page.empty()) << helper_->log();
+  EXPECT_TRUE(page[0].has("modal"));
+  EXPECT_EQ(find(page, "label", "No web browser").name,
+            "No web browser could be started for it. Open this address in a browser:\n" + origin +
+                "/app");
+  EXPECT_TRUE(find(page, "push button", "Copy Address").has("focusable"));
+  EXPECT_TRUE(find(page, "push button", "OK").has("focusable"));
+  closeDialog();
 }
 
 // A resume as logind reports it, on a private system bus: PrepareForSleep(true) before the
