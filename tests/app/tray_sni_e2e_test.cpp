@@ -319,6 +319,7 @@ TEST_F(StatusNotifierTray, AnOpenerThatFailsGivesTheAlertOneThatOpensDoesNot) {
                   "#!/bin/sh\n"
                   "printf '%s|' \"$#\" \"$@\" >> \"$HOME/opened\"\n"
                   "read -r status < \"$HOME/status\"\n"
+                  "[ \"$status\" = wait ] && exec /bin/sleep 3\n"
                   "exit \"$status\"\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   const struct {
@@ -330,6 +331,7 @@ TEST_F(StatusNotifierTray, AnOpenerThatFailsGivesTheAlertOneThatOpensDoesNot) {
       {"3", "Open Dashboard", "/app", true},  // "no method available": no browser set up
       {"0", "Connect AI", "/connect", false},
       {"1", "Open Setup Guide", "/onboarding", true},
+      {"wait", "Connect AI", "/connect", false},  // as while it waits for the browser
   };
   for (const auto& c : cases) {
     test::writeFile(home_ / "status", std::string(c.status) + "\n");
@@ -340,7 +342,11 @@ TEST_F(StatusNotifierTray, AnOpenerThatFailsGivesTheAlertOneThatOpensDoesNot) {
       closeDialog();
     } else {
       ASSERT_TRUE(test::waitFor([&] { return std::filesystem::exists(home_ / "opened"); }, 10s));
-      std::this_thread::sleep_for(500ms);
+      // The app goes on meanwhile: a sync chosen now runs at once.
+      const std::size_t requests = server_.requests().size();
+      choose("Sync Now");
+      EXPECT_TRUE(server_.waitForRequests(requests + 1, 2s)) << c.entry;
+      ASSERT_TRUE(toolTipShows("Last sync ")) << c.entry;
       EXPECT_EQ(dialogs(), 0u) << c.entry;
     }
     // One argument, the address itself: no shell between the app and the opener.
