@@ -93,8 +93,8 @@ QAccessibleInterface* alertAccessible(const QString&, QObject* object) {
 
 }  // namespace
 
-QPushButton* AlertDialog::addCopyButton(QDialogButtonBox& box, const QString& address) {
-  QPushButton* copy = box.addButton(QStringLiteral("Copy Address"), QDialogButtonBox::ActionRole);
+QPushButton* AlertDialog::addCopyButton(const QString& address) {
+  QPushButton* copy = box_->addButton(QStringLiteral("Copy Address"), QDialogButtonBox::ActionRole);
   copy->setAutoDefault(!returnPicksDefaultButton());
   // Copying leaves the alert open: the user still has to read or dismiss it.
   connect(copy, &QPushButton::clicked, this, [address] {
@@ -131,33 +131,12 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   // Inside the dialog before any button is made the default: a button records itself as
   // the dialog's default only when it has a dialog above it. Without that record, a button
   // that took the focus would stay the default after the focus went back to the field.
-  auto* box = new QDialogButtonBox(this);
-  const std::vector<std::string> titles =
-      spec.buttons.empty() ? std::vector<std::string>{"OK"} : spec.buttons;
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    const bool cancel = titles[i] == "Cancel";
-    const auto role = i == 0   ? QDialogButtonBox::AcceptRole
-                      : cancel ? QDialogButtonBox::RejectRole
-                               : QDialogButtonBox::ActionRole;
-    QPushButton* button = box->addButton(QString::fromStdString(titles[i]), role);
-    // Where Return presses the focused button, a button with the focus takes the default's
-    // place while it has it: Tab to Cancel and Return must never save.
-    button->setAutoDefault(!returnPicksDefaultButton());
-    button->setDefault(i == 0);
-    if (cancel && cancelIndex_ < 0) cancelIndex_ = static_cast<int>(i);
-    const int index = static_cast<int>(i);
-    connect(button, &QPushButton::clicked, this, [this, index] {
-      chosen_ = index;
-      done(QDialog::Accepted);
-    });
-    buttons_.push_back(button);
-  }
-  chosen_ = cancelIndex_;  // Escape and the window's close button reject
+  box_ = new QDialogButtonBox(this);
+  addButtons(spec.buttons.empty() ? std::vector<std::string>{"OK"} : spec.buttons);
   if (!spec.copyableAddress.empty()) {
-    copyButton_ = addCopyButton(*box, QString::fromStdString(spec.copyableAddress));
+    copyButton_ = addCopyButton(QString::fromStdString(spec.copyableAddress));
   }
   if (field_) requireFieldText();
-  box_ = box;
 
   auto* top = new QHBoxLayout;
   top->addWidget(iconLabel(style()));
@@ -178,7 +157,29 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   // An alert has nothing to show in more room: neither resized nor maximised.
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(top);
-  layout->addWidget(box);
+  layout->addWidget(box_);
+}
+
+void AlertDialog::addButtons(const std::vector<std::string>& titles) {
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const bool cancel = titles[i] == "Cancel";
+    const auto role = i == 0   ? QDialogButtonBox::AcceptRole
+                      : cancel ? QDialogButtonBox::RejectRole
+                               : QDialogButtonBox::ActionRole;
+    QPushButton* button = box_->addButton(QString::fromStdString(titles[i]), role);
+    // Where Return presses the focused button, a button with the focus takes the default's
+    // place while it has it: Tab to Cancel and Return must never save.
+    button->setAutoDefault(!returnPicksDefaultButton());
+    button->setDefault(i == 0);
+    if (cancel && cancelIndex_ < 0) cancelIndex_ = static_cast<int>(i);
+    const int index = static_cast<int>(i);
+    connect(button, &QPushButton::clicked, this, [this, index] {
+      chosen_ = index;
+      done(QDialog::Accepted);
+    });
+    buttons_.push_back(button);
+  }
+  chosen_ = cancelIndex_;  // Escape and the window's close button reject
 }
 
 void AlertDialog::requireFieldText() {

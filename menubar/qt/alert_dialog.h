@@ -57,7 +57,9 @@ class AlertDialog : public QDialog {
 
  private:
   void limitField(const MaskedField& spec, QVBoxLayout& texts);
-  QPushButton* addCopyButton(QDialogButtonBox& box, const QString& address);
+  // The spec's buttons, in `box_`, the first the default.
+  void addButtons(const std::vector<std::string>& titles);
+  QPushButton* addCopyButton(const QString& address);
   void requireFieldText();
   // What Tab and Shift+Tab go through: the field, then the buttons as shown, that can take
   // the focus now.

@@ -365,7 +365,7 @@ void StatusNotifierTray::typeSequences(bool cancelFirst) {
   std::this_thread::sleep_for(300ms);
   const struct {
     std::vector<std::string> keys;
-    bool saved;  // with Save shown first; the other order swaps the first two cases
+    bool saved;  // with Save shown first; Cancel first turns the three answers on a button
   } cases[] = {
       {{"Tab", "Return"}, true},               // on the first button shown
       {{"Tab", "Tab", "Return"}, false},       // on the second
