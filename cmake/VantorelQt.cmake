@@ -54,7 +54,7 @@ add_library(vantorel_qt STATIC
   menubar/qt/tray_registration.cpp
 )
 target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets)
-# The platform's files: accessory policy and activation, and tray detection.
+# The platform's files: accessory policy and activation, tray detection, the page opener.
 if(APPLE)
   enable_language(OBJCXX)
 endif()
@@ -62,9 +62,11 @@ vantorel_platform_sources(vantorel_qt
   MAC menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
       menubar/qt/instance_activation_mac.cpp menubar/qt/tray_registration_mac.cpp
       menubar/qt/desktop_notification_mac.mm menubar/qt/wake_watch_mac.mm
+      menubar/qt/page_opener_mac.cpp
   LINUX menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp
         menubar/qt/instance_activation_dbus.cpp menubar/qt/tray_registration_linux.cpp
-        menubar/qt/desktop_notification_linux.cpp menubar/qt/wake_watch_linux.cpp)
+        menubar/qt/desktop_notification_linux.cpp menubar/qt/wake_watch_linux.cpp
+        menubar/qt/page_opener_linux.cpp)
 if(APPLE)
   # Objective-C++ with ARC: the objects these files make are released for them.
   target_compile_options(vantorel_qt PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)

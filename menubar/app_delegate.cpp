@@ -108,13 +108,23 @@ void AppDelegate::openSetup() { openPage("/onboarding"); }
 
 void AppDelegate::openPage(const std::string& path) {
   const std::string url = pageUrl(path);
-  if (ui_.openUrl(url)) return;
+  ui_.openUrl(url, [this, url] { pageNotOpened(url); });
+}
+
+void AppDelegate::pageNotOpened(const std::string& url) {
+  // The opener may report after another alert has opened: this one waits for it to close.
+  if (ui_.modalOpen()) {
+    deferredPage_ = url;
+    return;
+  }
   // Without this the menu entry would do nothing visible (no browser, or none that starts).
-  showModal({"Could not open the page",
-             "No web browser could be started for it. Open this address in a browser:\n" + url,
-             AlertStyle::kWarning,
-             {},
-             {}});
+  AlertSpec alert{"Could not open the page",
+                  "No web browser could be started for it. Open this address in a browser:\n" + url,
+                  AlertStyle::kWarning,
+                  {},
+                  {}};
+  alert.copyableAddress = url;
+  showModal(alert);
 }
 
 void AppDelegate::quitApp() { ui_.terminate(); }
@@ -209,6 +219,8 @@ AlertResponse AppDelegate::showModal(const AlertSpec& alert) {
 }
 
 void AppDelegate::showDeferredFailure() {
+  if (ui_.modalOpen()) return;
+  if (deferredPage_) pageNotOpened(*std::exchange(deferredPage_, std::nullopt));
   if (ui_.modalOpen() || !deferredFailure_) return;
   showModal(failureAlert(*std::exchange(deferredFailure_, std::nullopt)));
 }

@@ -119,6 +119,8 @@ class AppDelegate {
   void syncFailed(const std::string& description, bool manual);
   std::string lastSyncStatus(std::int64_t daily) const;
   void openPage(const std::string& path);
+  // Tells the user that the page at `url` did not open, and how to open it by hand.
+  void pageNotOpened(const std::string& url);
   // The status line `text`, and the tool tip with `detail` on a line of its own after it.
   void showStatus(const std::string& text, const std::string& detail);
   // A menu action that does nothing but raise the open alert while one is open.
@@ -146,6 +148,8 @@ class AppDelegate {
   // A manual run's failure that arrived while another alert was open; shown once it closes,
   // so that alerts never stack.
   std::optional<std::string> deferredFailure_;
+  // The address of a page whose opener failed while another alert was open.
+  std::optional<std::string> deferredPage_;
 };
 
 }  // namespace vantorel

@@ -91,14 +91,17 @@ struct MaskedField {
 
 // A modal alert. With no buttons the platform shows one "OK" button. The first button is
 // the default (Return, where no other button has the keyboard focus); a button titled
-// "Cancel" answers Escape. With a field, the field
-// starts empty and has the focus.
+// "Cancel" answers Escape. With a field, the field starts empty and has the focus, and the
+// first button waits for text other than white space. A `copyableAddress` (written without
+// any joiner) adds a "Copy Address" button that puts it on the clipboard and leaves the
+// alert open; it answers nothing.
 struct AlertSpec {
   std::string message;
   std::string informativeText;
   AlertStyle style = AlertStyle::kWarning;
   std::vector<std::string> buttons;
   std::optional<MaskedField> field;
+  std::string copyableAddress{};
 };
 
 struct AlertResponse {
@@ -128,9 +131,11 @@ class UiLayer {
   virtual bool modalOpen() const = 0;
   // Brings the open alert to the front; nothing when none is open.
   virtual void raiseModal() = 0;
-  // Opens `url` in the default browser. False when it could not: an invalid address, no
-  // browser, or a refusal by the platform.
-  virtual bool openUrl(const std::string& url) = 0;
+  // Opens `url` in the default browser and returns at once. `failed` runs on the main
+  // thread, before this returns or later, when it could not: an invalid address, no
+  // browser, a refusal by the platform, or an opener that reported failure. It never runs
+  // once the page has opened.
+  virtual void openUrl(const std::string& url, std::function<void()> failed) = 0;
   // Shows a desktop notification with `title` and `body`, and returns at once; nothing where
   // the desktop has no notification service (or the user turned it off for the app).
   virtual void notify(const std::string& title, const std::string& body) = 0;

@@ -1,6 +1,8 @@
-// The alert as a QDialog: a warning icon, bold message, informative text, field, buttons.
+// The alert as a QDialog: the app's icon, bold message, informative text, field, buttons.
 #include "menubar/qt/alert_dialog.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -11,8 +13,10 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 
+#include "base/text.h"
 #include "menubar/qt/accessory.h"
 #include "menubar/qt/qt_status_item.h"
 
@@ -37,11 +41,14 @@ QString withoutWordJoiners(QString text) { return text.remove(kWordJoiner); }
 namespace {
 
 QLabel* textLabel(const std::string& text, bool bold) {
-  auto* label = new QLabel(wholeAddressesText(QString::fromStdString(text)));
+  const QString plain = QString::fromStdString(text);
+  auto* label = new QLabel(wholeAddressesText(plain));
   label->setTextFormat(Qt::PlainText);  // server texts are never markup
   label->setWordWrap(true);
   label->setMinimumWidth(360);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The joiners only steer line breaks; a screen reader reads the text as written.
+  label->setAccessibleName(plain);
   if (bold) {
     QFont font = label->font();
     font.setBold(true);
@@ -50,22 +57,63 @@ QLabel* textLabel(const std::string& text, bool bold) {
   return label;
 }
 
-QLabel* iconLabel(AlertStyle style, QStyle* widgetStyle) {
-  const auto pixmap = style == AlertStyle::kWarning ? QStyle::SP_MessageBoxWarning
-                                                    : QStyle::SP_MessageBoxInformation;
+// The app's own icon, for every style: macOS draws warning and informational alerts alike,
+// with the application's icon, and a routine prompt should not look like an error.
+QLabel* iconLabel(QStyle* widgetStyle) {
   auto* label = new QLabel;
   const int size = widgetStyle->pixelMetric(QStyle::PM_MessageBoxIconSize);
-  label->setPixmap(widgetStyle->standardIcon(pixmap).pixmap(size, size));
+  label->setPixmap(trayIconImage(false, false).pixmap(size, size));
   label->setAlignment(Qt::AlignTop);
+  label->setAccessibleName(QStringLiteral("Vantorel Helper"));
   return label;
+}
+
+// What assistive technology is told of an alert: an alert (or a dialog, when it asks for
+// input), modal, named by its message. Qt exports neither the modal state nor that role
+// for a plain QDialog.
+class AlertAccessible : public QAccessibleWidget {
+ public:
+  explicit AlertAccessible(AlertDialog* dialog) : QAccessibleWidget(dialog) {}
+  // Asked each time: the interface may be made while the dialog is still being built.
+  QAccessible::Role role() const override {
+    return static_cast<AlertDialog*>(widget())->field() ? QAccessible::Dialog
+                                                        : QAccessible::AlertMessage;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.modal = true;
+    return state;
+  }
+};
+
+QAccessibleInterface* alertAccessible(const QString&, QObject* object) {
+  auto* dialog = dynamic_cast<AlertDialog*>(object);
+  return dialog ? new AlertAccessible(dialog) : nullptr;
 }
 
 }  // namespace
 
+QPushButton* AlertDialog::addCopyButton(const QString& address) {
+  QPushButton* copy = box_->addButton(QStringLiteral("Copy Address"), QDialogButtonBox::ActionRole);
+  copy->setAutoDefault(!returnPicksDefaultButton());
+  // Copying leaves the alert open: the user still has to read or dismiss it.
+  connect(copy, &QPushButton::clicked, this, [address] {
+    QApplication::clipboard()->setText(address, QClipboard::Clipboard);
+    if (QApplication::clipboard()->supportsSelection()) {
+      QApplication::clipboard()->setText(address, QClipboard::Selection);
+    }
+  });
+  return copy;
+}
+
 AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(parent) {
+  static const bool accessibleAlerts = (QAccessible::installFactory(alertAccessible), true);
+  (void)accessibleAlerts;
   setWindowTitle(QStringLiteral("Vantorel Helper"));
   setWindowIcon(trayIconImage(false, false));
   setWindowModality(Qt::ApplicationModal);
+  setAccessibleName(QString::fromStdString(spec.message));
+  setAccessibleDescription(QString::fromStdString(spec.informativeText));
 
   auto* texts = new QVBoxLayout;
   texts->addWidget(textLabel(spec.message, true));
@@ -80,31 +128,18 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
     if (spec.field->maxLength > 0) limitField(*spec.field, *texts);
   }
 
-  auto* box = new QDialogButtonBox;
-  const std::vector<std::string> titles =
-      spec.buttons.empty() ? std::vector<std::string>{"OK"} : spec.buttons;
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    const bool cancel = titles[i] == "Cancel";
-    const auto role = i == 0   ? QDialogButtonBox::AcceptRole
-                      : cancel ? QDialogButtonBox::RejectRole
-                               : QDialogButtonBox::ActionRole;
-    QPushButton* button = box->addButton(QString::fromStdString(titles[i]), role);
-    // Where Return presses the focused button, a button with the focus takes the default's
-    // place while it has it: Tab to Cancel and Return must never save.
-    button->setAutoDefault(!returnPicksDefaultButton());
-    button->setDefault(i == 0);
-    if (cancel && cancelIndex_ < 0) cancelIndex_ = static_cast<int>(i);
-    const int index = static_cast<int>(i);
-    connect(button, &QPushButton::clicked, this, [this, index] {
-      chosen_ = index;
-      done(QDialog::Accepted);
-    });
-    buttons_.push_back(button);
+  // Inside the dialog before any button is made the default: a button records itself as
+  // the dialog's default only when it has a dialog above it. Without that record, a button
+  // that took the focus would stay the default after the focus went back to the field.
+  box_ = new QDialogButtonBox(this);
+  addButtons(spec.buttons.empty() ? std::vector<std::string>{"OK"} : spec.buttons);
+  if (!spec.copyableAddress.empty()) {
+    copyButton_ = addCopyButton(QString::fromStdString(spec.copyableAddress));
   }
-  chosen_ = cancelIndex_;  // Escape and the window's close button reject
+  if (field_) requireFieldText();
 
   auto* top = new QHBoxLayout;
-  top->addWidget(iconLabel(spec.style, style()));
+  top->addWidget(iconLabel(style()));
   top->addLayout(texts, 1);
   // What is copied from a label is the text as given, without the joiners that keep an
   // address on one line.
@@ -122,7 +157,67 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   // An alert has nothing to show in more room: neither resized nor maximised.
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addLayout(top);
-  layout->addWidget(box);
+  layout->addWidget(box_);
+}
+
+void AlertDialog::addButtons(const std::vector<std::string>& titles) {
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const bool cancel = titles[i] == "Cancel";
+    const auto role = i == 0   ? QDialogButtonBox::AcceptRole
+                      : cancel ? QDialogButtonBox::RejectRole
+                               : QDialogButtonBox::ActionRole;
+    QPushButton* button = box_->addButton(QString::fromStdString(titles[i]), role);
+    // Where Return presses the focused button, a button with the focus takes the default's
+    // place while it has it: Tab to Cancel and Return must never save.
+    button->setAutoDefault(!returnPicksDefaultButton());
+    button->setDefault(i == 0);
+    if (cancel && cancelIndex_ < 0) cancelIndex_ = static_cast<int>(i);
+    const int index = static_cast<int>(i);
+    connect(button, &QPushButton::clicked, this, [this, index] {
+      chosen_ = index;
+      done(QDialog::Accepted);
+    });
+    buttons_.push_back(button);
+  }
+  chosen_ = cancelIndex_;  // Escape and the window's close button reject
+}
+
+void AlertDialog::requireFieldText() {
+  // Saving white space would change nothing: the first button waits for some text, and
+  // Return in the field then does nothing.
+  const auto update = [this](const QString& text) {
+    buttons_.front()->setEnabled(!trimWhitespaceAndNewlines(text.toStdString()).empty());
+  };
+  connect(field_, &QLineEdit::textChanged, this, update);
+  update(field_->text());
+}
+
+std::vector<QWidget*> AlertDialog::focusRing() const {
+  std::vector<QWidget*> ring;
+  if (field_) ring.push_back(field_);
+  // The buttons as the desktop's layout shows them, which is not the order they were added.
+  QLayout* row = box_->layout();
+  for (int i = 0; row && i < row->count(); ++i) {
+    QWidget* button = row->itemAt(i)->widget();
+    if (button && button->isEnabled() && button->isVisible() &&
+        (button->focusPolicy() & Qt::TabFocus)) {
+      ring.push_back(button);
+    }
+  }
+  return ring;
+}
+
+bool AlertDialog::focusNextPrevChild(bool next) {
+  // Qt's own chain follows the order in which the buttons were made, and the button box's
+  // reordering for a desktop that shows Cancel first leaves a button out of it: the ring
+  // is kept here instead, field first, then every button left to right.
+  const std::vector<QWidget*> ring = focusRing();
+  if (ring.empty()) return QDialog::focusNextPrevChild(next);
+  const auto n = static_cast<std::ptrdiff_t>(ring.size());
+  const auto at = std::find(ring.begin(), ring.end(), QApplication::focusWidget()) - ring.begin();
+  const std::ptrdiff_t to = at == n ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  ring[static_cast<std::size_t>(to)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void AlertDialog::limitField(const MaskedField& spec, QVBoxLayout& texts) {

@@ -7,6 +7,7 @@
 
 #include "menubar/ui_layer.h"
 
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,11 +25,16 @@ QString wholeAddressesText(const QString& plain);
 QString withoutWordJoiners(QString text);
 
 // Built from an AlertSpec. The first button is the default: Return from the field presses
-// it, and so does Return on a focused button where the system picks the default button
-// whatever has the focus (returnPicksDefaultButton); elsewhere Return presses the focused
-// button. Escape and closing the window answer as the button titled "Cancel" (or -1 without
-// one). With no buttons there is one "OK". A field starts empty, masked, and with the focus;
-// input beyond its maximum empties it and shows its note, which says why.
+// it, whatever Tab visited before, and so does Return on a focused button where the system
+// picks the default button whatever has the focus (returnPicksDefaultButton); elsewhere
+// Return presses the focused button. Tab and Shift+Tab reach every button in the order the
+// desktop's button layout shows them. Escape and closing the window answer as the button
+// titled "Cancel" (or -1 without one). With no buttons there is one "OK". A field starts
+// empty, masked, and with the focus; the first button is disabled while the field holds only
+// white space; input beyond its maximum empties it and shows its note, which says why. An
+// alert with a copyable address has a "Copy Address" button after the others, which puts
+// the address on the clipboard and leaves the alert open. Assistive technology sees a modal
+// alert (a dialog when it has a field) named by its message, and texts without joiners.
 class AlertDialog : public QDialog {
  public:
   explicit AlertDialog(const AlertSpec& spec, QWidget* parent = nullptr);
@@ -42,16 +48,28 @@ class AlertDialog : public QDialog {
   // The note shown when input went beyond the field's maximum; null without a maximum.
   QLabel* limitNote() const { return limitNote_; }
   const std::vector<QPushButton*>& buttons() const { return buttons_; }
+  // The "Copy Address" button; null without a copyable address.
+  QPushButton* copyButton() const { return copyButton_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void limitField(const MaskedField& spec, QVBoxLayout& texts);
+  // The spec's buttons, in `box_`, the first the default.
+  void addButtons(const std::vector<std::string>& titles);
+  QPushButton* addCopyButton(const QString& address);
+  void requireFieldText();
+  // What Tab and Shift+Tab go through: the field, then the buttons as shown, that can take
+  // the focus now.
+  std::vector<QWidget*> focusRing() const;
 
   QLineEdit* field_ = nullptr;  // owned by the dialog
   QLabel* limitNote_ = nullptr;
   std::vector<QPushButton*> buttons_;
+  QPushButton* copyButton_ = nullptr;
+  QDialogButtonBox* box_ = nullptr;  // owned by the dialog
   int chosen_ = -1;
   int cancelIndex_ = -1;
 };

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QThreadPool>
 #include <QUrl>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "menubar/qt/accessory.h"
 #include "menubar/qt/alert_dialog.h"
 #include "menubar/qt/desktop_notification.h"
+#include "menubar/qt/page_opener.h"
 #include "menubar/qt/wake_timer.h"
 #include "menubar/relative_time.h"
 
@@ -45,11 +45,10 @@ void QtUi::raiseModal() {
   if (QWidget* dialog = QApplication::activeModalWidget()) bringToFront(*dialog);
 }
 
-bool QtUi::openUrl(const std::string& url) {
+void QtUi::openUrl(const std::string& url, std::function<void()> failed) {
   const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-  if (!address.isValid() || address.scheme().isEmpty()) return false;
-  // False when no browser could be started (no xdg-open, no known browser on PATH).
-  return QDesktopServices::openUrl(address);
+  if (!address.isValid() || address.scheme().isEmpty()) return failed();
+  openInBrowser(address, std::move(failed));
 }
 
 void QtUi::notify(const std::string& title, const std::string& body) {

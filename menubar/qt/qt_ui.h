@@ -20,7 +20,7 @@ class QtUi : public UiLayer {
   AlertResponse runModal(const AlertSpec& alert) override;
   bool modalOpen() const override { return openModals_ > 0; }
   void raiseModal() override;
-  bool openUrl(const std::string& url) override;
+  void openUrl(const std::string& url, std::function<void()> failed) override;
   void notify(const std::string& title, const std::string& body) override;
   std::string relativePhrase(std::int64_t epochSeconds) override;
   std::unique_ptr<Timer> startRepeatingTimer(std::chrono::seconds interval,

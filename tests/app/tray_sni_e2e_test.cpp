@@ -13,7 +13,9 @@
 
 #include "base/iso_time.h"
 #include "config/config.h"
+#include "config/defaults.h"
 #include "menubar/qt/wake_timer.h"
+#include "tests/app/tray_accessibility.h"
 #include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/test_server.h"
@@ -41,6 +43,8 @@ class StatusNotifierTray : public test::TrayDesktop {
     writeConfig({{"token", "vth_sni"}, {"apiUrl", server_.baseUrl()}}, configFile());
     std::filesystem::create_directories(home_ / "runtime");
     std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+    beforeHelper();
+    if (HasFatalFailure() || IsSkipped()) return;
     helper_.emplace(std::vector<std::string>{test::helperBinary()}, environment(),
                     home_ / "helper.log");
     const auto item = test::waitFor(
@@ -54,7 +58,16 @@ class StatusNotifierTray : public test::TrayDesktop {
     item_ = *item;
   }
 
+  // What a subclass starts before the helper, and adds to its environment.
+  virtual void beforeHelper() {}
+  std::map<std::string, std::string> moreEnvironment_;
+
   std::map<std::string, std::string> environment() const {
+    auto all = moreEnvironment_;
+    all.merge(baseEnvironment());
+    return all;
+  }
+  std::map<std::string, std::string> baseEnvironment() const {
     return {{"HOME", home_.path().string()},
             {"DISPLAY", display_->name()},
             {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
@@ -62,8 +75,9 @@ class StatusNotifierTray : public test::TrayDesktop {
             {"VANTOREL_LOCAL_DB_PATH", db_.path().string()},
             {"LANG", "en_US.UTF-8"},
             {"TZ", "UTC"},
-            // No browser to be found (and none started by a test that opens a page).
-            {"PATH", (home_ / "no-programs").string()}};
+            // No browser to be found (and none started by a test that opens a page), and
+            // no opener unless a test puts its own in "opener".
+            {"PATH", (home_ / "opener").string() + ":" + (home_ / "no-programs").string()}};
   }
   std::filesystem::path configFile() const { return configFileURL(home_.path()); }
 
@@ -103,10 +117,11 @@ class StatusNotifierTray : public test::TrayDesktop {
     ASSERT_TRUE(host_->menuEvent(item_, entry->id, "clicked")) << label.toStdString();
   }
   std::size_t dialogs() const { return display_->windowIdsOf(helper_->pid()).size(); }
-  void closeDialog() const {
+  void typeSequences(bool cancelFirst);
+  void closeDialog(const std::string& key = "Return") const {
     const auto ids = display_->windowIdsOf(helper_->pid());
     ASSERT_EQ(ids.size(), 1u);
-    display_->pressKey(ids[0], "Return");
+    display_->pressKey(ids[0], key);
     ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << "the alert closes";
   }
 
@@ -294,38 +309,179 @@ TEST_F(StatusNotifierTray, APageThatCannotBeOpenedIsShownInAnAlert) {
   EXPECT_TRUE(helper_->running());
 }
 
-TEST_F(StatusNotifierTray, ReturnInTheTokenDialogPressesTheFocusedButton) {
+TEST_F(StatusNotifierTray, AnOpenerThatFailsGivesTheAlertOneThatOpensDoesNot) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  // An xdg-open that records its arguments, one to a line, and exits with the status in a
+  // file; it runs with nothing else on PATH, so it uses only the shell's own commands.
+  const auto opener = home_ / "opener" / "xdg-open";
+  std::filesystem::create_directories(opener.parent_path());
+  test::writeFile(opener,
+                  "#!/bin/sh\n"
+                  "printf '%s|' \"$#\" \"$@\" >> \"$HOME/opened\"\n"
+                  "read -r status < \"$HOME/status\"\n"
+                  "[ \"$status\" = wait ] && exec /bin/sleep 3\n"
+                  "exit \"$status\"\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const struct {
+    const char* status;
+    const char* entry;
+    const char* path;
+    bool alert;
+  } cases[] = {
+      {"3", "Open Dashboard", "/app", true},  // "no method available": no browser set up
+      {"0", "Connect AI", "/connect", false},
+      {"1", "Open Setup Guide", "/onboarding", true},
+      {"wait", "Connect AI", "/connect", false},  // as while it waits for the browser
+  };
+  for (const auto& c : cases) {
+    test::writeFile(home_ / "status", std::string(c.status) + "\n");
+    std::filesystem::remove(home_ / "opened");
+    choose(c.entry);
+    if (c.alert) {
+      ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << c.entry << helper_->log();
+      closeDialog();
+    } else {
+      ASSERT_TRUE(test::waitFor([&] { return std::filesystem::exists(home_ / "opened"); }, 10s));
+      // The app goes on meanwhile: a sync chosen now runs at once.
+      const std::size_t requests = server_.requests().size();
+      choose("Sync Now");
+      EXPECT_TRUE(server_.waitForRequests(requests + 1, 2s)) << c.entry;
+      ASSERT_TRUE(toolTipShows("Last sync ")) << c.entry;
+      EXPECT_EQ(dialogs(), 0u) << c.entry;
+    }
+    // One argument, the address itself: no shell between the app and the opener.
+    EXPECT_EQ(test::readFile(home_ / "opened"),
+              "1|" + programDefaults(home_.path()).defaultApiUrl + c.path + "|")
+        << c.entry;
+  }
+  EXPECT_TRUE(helper_->running());
+}
+
+// The keyboard through the token dialog, as a user types it: what each sequence of keys
+// after the typed token leaves stored. `cancelFirst` is the desktop's button order.
+void StatusNotifierTray::typeSequences(bool cancelFirst) {
   startWindowManager();
   ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
   std::this_thread::sleep_for(300ms);
   const struct {
-    std::vector<std::string> keys;  // after typing the token into the focused field
-    bool saved;
+    std::vector<std::string> keys;
+    bool saved;  // with Save shown first; Cancel first turns the three answers on a button
   } cases[] = {
-      {{"Tab", "Tab", "Return"}, false},  // on Cancel: the working token stays
+      {{"Tab", "Return"}, true},               // on the first button shown
+      {{"Tab", "Tab", "Return"}, false},       // on the second
+      {{"shift+Tab", "Return"}, false},        // the ring runs backwards to the last button
+      {{"Tab", "shift+Tab", "Return"}, true},  // to the first button and back
+      {{"shift+Tab", "Tab", "Return"}, true},  // to the last button and back
+      {{"Tab", "Tab", "shift+Tab", "shift+Tab", "Return"}, true},  // to both and back
+      {{"Tab", "Tab", "Tab", "Return"}, true},                     // once round
       {{"Escape"}, false},
-      {{"Tab", "Return"}, true},  // on Save
-      {{"Return"}, true},         // in the field
+      {{"Return"}, true},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
+    const bool saved = cancelFirst && i < 3 ? !c.saved : c.saved;
+    std::string keys;
+    for (const auto& key : c.keys) keys += key + " ";
     const std::string typed = "vth_typed_" + std::to_string(i);
     const std::string before = readConfig(configFile())->at("token");
     const std::size_t requests = server_.requests().size();
     choose("Configure Sync Token\u2026");
-    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << i;
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 10s)) << keys;
     display_->typeInto(display_->windowIdsOf(helper_->pid()).at(0), typed, c.keys);
-    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << i << helper_->log();
-    if (c.saved) {
-      EXPECT_TRUE(server_.waitForRequests(requests + 1, 20s)) << i;
-      EXPECT_EQ(server_.requests().back().authorization, "Bearer " + typed) << i;
+    ASSERT_TRUE(test::waitFor([&] { return dialogs() == 0; }, 10s)) << keys << helper_->log();
+    if (saved) {
+      EXPECT_TRUE(server_.waitForRequests(requests + 1, 20s)) << keys;
+      EXPECT_EQ(server_.requests().back().authorization, "Bearer " + typed) << keys;
+      ASSERT_TRUE(toolTipShows("Last sync ")) << keys;
     } else {
-      std::this_thread::sleep_for(500ms);
-      EXPECT_EQ(server_.requests().size(), requests) << i << ": no sync";
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(server_.requests().size(), requests) << keys << ": no sync";
     }
-    EXPECT_EQ(readConfig(configFile())->at("token"), c.saved ? typed : before) << i;
-    ASSERT_TRUE(toolTipShows("Last sync ")) << i;
+    EXPECT_EQ(readConfig(configFile())->at("token"), saved ? typed : before) << keys;
   }
+}
+
+TEST_F(StatusNotifierTray, ReturnInTheTokenDialogSavesFromTheFieldAndPressesAFocusedButton) {
+  typeSequences(false);
+}
+
+// GNOME's order, Cancel before Save, as Qt takes it from GNOME's platform theme.
+class GnomeButtonOrder : public StatusNotifierTray {
+ protected:
+  void beforeHelper() override { moreEnvironment_["QT_QPA_PLATFORMTHEME"] = "gnome"; }
+};
+
+TEST_F(GnomeButtonOrder, ReturnInTheTokenDialogSavesFromTheFieldAndPressesAFocusedButton) {
+  typeSequences(true);
+}
+
+// The tray app as a screen reader finds it over AT-SPI.
+class ReadByAScreenReader : public StatusNotifierTray {
+ protected:
+  void beforeHelper() override {
+    accessibility_.emplace(bus_->address(), display_->name(), home_.path());
+    if (!accessibility_->available()) GTEST_SKIP() << "needs " << accessibility_->missing;
+    moreEnvironment_["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+  }
+  // The open alert's objects once its window (of `role`, named `message`) shows.
+  std::vector<test::AccessibleNode> alert(const std::string& role, const std::string& message) {
+    return accessibility_->windowOf(helper_->pid(), role, message, 10s);
+  }
+  std::optional<test::AccessibilityBus> accessibility_;
+};
+
+// The node of `window` with `role` whose name starts with `name`; fails the test without.
+const test::AccessibleNode& find(const std::vector<test::AccessibleNode>& window,
+                                 const std::string& role, const std::string& name) {
+  static const test::AccessibleNode none;
+  for (const auto& node : window) {
+    if (node.role == role && node.name.starts_with(name)) return node;
+  }
+  ADD_FAILURE() << "no " << role << " \"" << name << "\"";
+  return none;
+}
+
+TEST_F(ReadByAScreenReader, AlertsAreModalAndReadAsTheyAreShown) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  const std::string origin = programDefaults(home_.path()).defaultApiUrl;
+  const std::string joiner = "\u2060";
+
+  choose("Configure Sync Token\u2026");
+  const auto dialog = alert("dialog", "Connect Vantorel Helper");
+  ASSERT_FALSE(dialog.empty()) << accessibility_->log() << helper_->log();
+  EXPECT_TRUE(dialog[0].has("modal"));
+  const std::string informative = "Paste the Helper sync token from " + origin +
+                                  "/connect.\nIt only writes your own summaries to your own "
+                                  "account.";
+  EXPECT_EQ(dialog[0].description, informative);
+  for (const auto& node : dialog) {
+    EXPECT_EQ(node.name.find(joiner), std::string::npos) << node.role << ": " << node.name;
+    EXPECT_EQ(node.description.find(joiner), std::string::npos) << node.role;
+  }
+  EXPECT_EQ(find(dialog, "label", "Paste the Helper").name, informative);
+  const auto& field = find(dialog, "password text", "Sync token");
+  EXPECT_TRUE(field.has("focused"));
+  EXPECT_FALSE(find(dialog, "push button", "Save").has("enabled")) << "nothing typed yet";
+  EXPECT_TRUE(find(dialog, "push button", "Cancel").has("enabled"));
+  // GNOME's order is not the one here: Save is shown first.
+  EXPECT_LT(find(dialog, "push button", "Save").extents.x(),
+            find(dialog, "push button", "Cancel").extents.x());
+  // Return on the disabled Save leaves the dialog open; Escape closes it.
+  display_->pressKey(display_->windowIdsOf(helper_->pid()).at(0), "Return");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(dialogs(), 1u);
+  closeDialog("Escape");
+
+  choose("Open Dashboard");  // no opener on PATH
+  const auto page = alert("alert", "Could not open the page");
+  ASSERT_FALSE(page.empty()) << helper_->log();
+  EXPECT_TRUE(page[0].has("modal"));
+  EXPECT_EQ(find(page, "label", "No web browser").name,
+            "No web browser could be started for it. Open this address in a browser:\n" + origin +
+                "/app");
+  EXPECT_TRUE(find(page, "push button", "Copy Address").has("focusable"));
+  EXPECT_TRUE(find(page, "push button", "OK").has("focusable"));
+  closeDialog();
 }
 
 // A resume as logind reports it, on a private system bus: PrepareForSleep(true) before the

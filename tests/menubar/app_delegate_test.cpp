@@ -359,6 +359,7 @@ TEST_F(Delegate, APageThatCannotBeOpenedIsShownAsItsAddress) {
     ASSERT_EQ(ui_.alerts.size(), 1u) << entry;
     EXPECT_EQ(ui_.alerts[0].message, "Could not open the page");
     EXPECT_TRUE(ui_.alerts[0].informativeText.ends_with("\n" + url)) << entry;
+    EXPECT_EQ(ui_.alerts[0].copyableAddress, url) << entry;
   }
 }
 

@@ -7,6 +7,20 @@
 namespace vantorel {
 namespace {
 
+// Opens the token dialog, runs `meanwhile` while it is open and cancels it; the number of
+// alerts open as each alert opened.
+std::vector<int> cancelTokenDialogAfter(test::FakeUi& ui, const std::function<void()>& meanwhile) {
+  std::vector<int> depths;
+  ui.onAlert = [&](const AlertSpec& alert) {
+    depths.push_back(ui.modalDepth);
+    if (alert.message == "Connect Vantorel Helper") meanwhile();
+  };
+  ui.responses.push_back({1, ""});  // Cancel
+  ui.choose("Configure Sync Token\u2026");
+  ui.onAlert = {};
+  return depths;
+}
+
 TEST_F(Delegate, ChoicesWhileAnAlertIsOpenAreDroppedAndBringItForward) {
   writeConfig({{"token", "vth_x"}}, configFile());
   delegate_.launch();
@@ -66,13 +80,7 @@ TEST_F(Delegate, AManualFailureDuringTheTokenDialogIsShownOnceItCloses) {
   ui_.runAll();
   failWith_ = "offline";
   ui_.choose("Sync Now");  // under way when the dialog opens
-  std::vector<int> depths;
-  ui_.onAlert = [&](const AlertSpec& alert) {
-    depths.push_back(ui_.modalDepth);
-    if (alert.message == "Connect Vantorel Helper") ui_.runAll();
-  };
-  ui_.responses.push_back({1, ""});  // Cancel
-  ui_.choose("Configure Sync Token\u2026");
+  const std::vector<int> depths = cancelTokenDialogAfter(ui_, [this] { ui_.runAll(); });
 
   ASSERT_EQ(ui_.alerts.size(), 2u);
   EXPECT_EQ(ui_.alerts[0].message, "Connect Vantorel Helper");
@@ -80,6 +88,26 @@ TEST_F(Delegate, AManualFailureDuringTheTokenDialogIsShownOnceItCloses) {
   EXPECT_EQ(ui_.alerts[1].informativeText, "offline");
   EXPECT_EQ(depths, (std::vector<int>{1, 1})) << "one after the other, never stacked";
   EXPECT_EQ(line(), "Sync failed: offline");  // the status line did not wait
+}
+
+TEST_F(Delegate, AnOpenerThatFailsLaterIsReportedAndWaitsForAnOpenAlert) {
+  delegate_.launch();
+  ui_.runAll();
+  ui_.openerFailsLater = true;
+  ui_.choose("Open Dashboard");
+  EXPECT_TRUE(ui_.alerts.empty()) << "nothing until the opener reports";
+  ui_.reportOpenerFailures();
+  ASSERT_EQ(ui_.alerts.size(), 1u);
+  EXPECT_EQ(ui_.alerts[0].message, "Could not open the page");
+
+  // This time the token dialog opened before the opener reported.
+  ui_.choose("Connect AI");
+  const std::vector<int> depths =
+      cancelTokenDialogAfter(ui_, [this] { ui_.reportOpenerFailures(); });
+  ASSERT_EQ(ui_.alerts.size(), 3u);
+  EXPECT_EQ(ui_.alerts[2].message, "Could not open the page");
+  EXPECT_EQ(ui_.alerts[2].copyableAddress, "https://vantorel.example/connect");
+  EXPECT_EQ(depths, (std::vector<int>{1, 1})) << "one after the other, never stacked";
 }
 
 TEST_F(Delegate, ASecondLaunchOpensTheMenuOrSaysTheAppIsRunning) {

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -487,6 +488,115 @@ TEST(QtAlert, ReturnPressesTheFocusedButtonAndFromTheFieldSaves) {
   }
 }
 
+// The button order of one desktop (Qt takes it from the platform theme through the style).
+class ButtonLayoutStyle : public QProxyStyle {
+ public:
+  explicit ButtonLayoutStyle(QDialogButtonBox::ButtonLayout layout)
+      : QProxyStyle(QStyleFactory::create("Fusion")), layout_(layout) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_DialogButtonLayout) return layout_;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+
+ private:
+  QDialogButtonBox::ButtonLayout layout_;
+};
+
+// The focused widget after each key, from the field on: its text, or "field".
+std::vector<std::string> focusWalk(const std::vector<std::pair<int, Qt::KeyboardModifiers>>& keys) {
+  std::vector<std::string> walk;
+  for (const auto& [key, modifiers] : keys) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    walk.push_back(button ? button->text().toStdString() : "field");
+  }
+  return walk;
+}
+
+TEST(QtAlert, ReturnSavesFromTheFieldWhateverTabVisitedInEveryButtonOrder) {
+  const QKeySequence none;
+  const auto tab = std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Tab, Qt::NoModifier};
+  const auto back = std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Backtab, Qt::ShiftModifier};
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;  // then Return
+    int answer;                                               // 0 Save, 1 Cancel
+  } sequences[] = {
+      {"in the field", {}, 0},
+      {"to every button and back", {tab, tab, back, back}, 0},
+      {"around the whole ring", {tab, tab, tab}, 0},
+      {"Shift+Tab round and back", {back, back, tab, tab}, 0},
+      {"on the button after the field", {tab}, -2},    // -2: the button the focus is on
+      {"on the button before the field", {back}, -2},  // the ring runs both ways
+  };
+  const struct {
+    const char* desktop;
+    QDialogButtonBox::ButtonLayout layout;
+    std::vector<QString> shown;  // left to right
+  } desktops[] = {
+      {"GNOME", QDialogButtonBox::GnomeLayout, {"Cancel", "Save"}},
+      {"KDE", QDialogButtonBox::KdeLayout, {"Save", "Cancel"}},
+      {"Windows", QDialogButtonBox::WinLayout, {"Save", "Cancel"}},
+      {"macOS", QDialogButtonBox::MacLayout, {"Cancel", "Save"}},
+  };
+  const QString defaultStyle = QApplication::style()->name();
+  for (const auto& desktop : desktops) {
+    QApplication::setStyle(new ButtonLayoutStyle(desktop.layout));
+    for (const auto& c : sequences) {
+      const std::string where = std::string(desktop.desktop) + ", " + c.name;
+      AlertDialog dialog(tokenDialog());
+      dialog.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+      std::vector<QPushButton*> shown = dialog.buttons();
+      std::sort(shown.begin(), shown.end(),
+                [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+      ASSERT_EQ(shown.size(), 2u);
+      EXPECT_EQ(shown[0]->text(), desktop.shown[0]) << where;
+      QTest::keyClicks(dialog.field(), "vth_typed");
+      const std::vector<std::string> walk = focusWalk(c.keys);
+      if (c.keys.size() >= 2) {
+        // Both buttons on the way, in the order shown: Tab goes left to right.
+        const bool forward = c.keys[0].first == Qt::Key_Tab;
+        const std::vector<std::string> expected = {shown[forward ? 0 : 1]->text().toStdString(),
+                                                   shown[forward ? 1 : 0]->text().toStdString()};
+        EXPECT_EQ(std::vector<std::string>(walk.begin(), walk.begin() + 2), expected) << where;
+      }
+      int expected = c.answer;
+      if (expected == -2) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr) << where;
+        expected = focused == dialog.buttons()[0] ? 0 : 1;
+      }
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      EXPECT_FALSE(dialog.isVisible()) << where;
+      EXPECT_EQ(dialog.response().button, expected) << where;
+    }
+  }
+  QApplication::setStyle(defaultStyle);
+  (void)none;
+}
+
+TEST(QtAlert, SaveWaitsForTextOtherThanWhiteSpace) {
+  AlertDialog dialog(tokenDialog());
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QPushButton* save = dialog.buttons()[0];
+  EXPECT_FALSE(save->isEnabled()) << "an empty field";
+  dialog.field()->insert(QString::fromUtf8(" \t\u3000 "));
+  EXPECT_FALSE(save->isEnabled()) << "white space only";
+  QTest::keyClick(dialog.field(), Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible()) << "Return does nothing";
+  QTest::keyClicks(dialog.field(), "v");
+  EXPECT_TRUE(save->isEnabled());
+  QTest::keyClick(dialog.field(), Qt::Key_Backspace);
+  EXPECT_FALSE(save->isEnabled());
+  QTest::keyClicks(dialog.field(), "vth_x");
+  QTest::keyClick(dialog.field(), Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.response().button, 0);
+}
+
 TEST(QtAlert, APasteBeyondTheMaximumEmptiesTheFieldAndSaysSo) {
   AlertSpec spec = tokenDialog();
   spec.field->maxLength = 4096;
@@ -598,6 +708,86 @@ TEST(QtAlert, AddressesNeverBreakAndCopyAsWrittenTheFieldIsNamedAndTheSizeFixed)
   informative->setSelection(0, static_cast<int>(informative->text().size()));
   QTest::keyClick(informative, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), text) << "copied as written";
+}
+
+TEST(QtAlert, AScreenReaderGetsAModalAlertWithTheTextsAsWritten) {
+  const std::string address = "https://vantorel.example/app";
+  const struct {
+    AlertSpec spec;
+    QAccessible::Role role;
+  } cases[] = {
+      {tokenDialog(), QAccessible::Dialog},
+      {{"Could not open the page",
+        "Open this address in a browser:\n" + address,
+        AlertStyle::kInformational,
+        {},
+        {}},
+       QAccessible::AlertMessage},
+  };
+  for (const auto& c : cases) {
+    AlertDialog dialog(c.spec);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&dialog);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->role(), c.role) << c.spec.message;
+    EXPECT_TRUE(alert->state().modal) << c.spec.message;
+    EXPECT_EQ(alert->text(QAccessible::Name).toStdString(), c.spec.message);
+    EXPECT_EQ(alert->text(QAccessible::Description).toStdString(), c.spec.informativeText);
+    std::vector<std::string> read;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;  // the icon
+      QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+      EXPECT_FALSE(shown->text(QAccessible::Name).contains(kWordJoiner));
+      read.push_back(shown->text(QAccessible::Name).toStdString());
+    }
+    EXPECT_NE(std::find(read.begin(), read.end(), c.spec.informativeText), read.end())
+        << c.spec.message;
+  }
+}
+
+TEST(QtAlert, EveryStyleShowsTheAppsIconNotQtsWarningSign) {
+  for (const AlertStyle style : {AlertStyle::kWarning, AlertStyle::kInformational}) {
+    AlertDialog dialog({"Vantorel Helper could not sync", "offline", style, {}, {}});
+    QLabel* icon = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (!label->pixmap().isNull()) icon = label;
+    }
+    ASSERT_NE(icon, nullptr);
+    const QImage shown = icon->pixmap().toImage();
+    const int size = shown.width();
+    EXPECT_GE(size, 32);
+    EXPECT_EQ(shown, trayIconImage(false, false).pixmap(size, size).toImage());
+  }
+}
+
+TEST(QtAlert, CopyAddressPutsTheAddressOnTheClipboardAndLeavesTheAlertOpen) {
+  const std::string address = "https://vantorel.example/app";
+  AlertSpec spec{"Could not open the page",
+                 "Open this address in a browser:\n" + address,
+                 AlertStyle::kWarning,
+                 {},
+                 {}};
+  EXPECT_EQ(AlertDialog(spec).copyButton(), nullptr) << "only where there is an address";
+  spec.copyableAddress = address;
+  AlertDialog dialog(spec);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_NE(dialog.copyButton(), nullptr);
+  EXPECT_EQ(dialog.copyButton()->text(), "Copy Address");
+  ASSERT_EQ(dialog.buttons().size(), 1u);
+  QApplication::clipboard()->clear();
+  // By keyboard: Tab from the default OK reaches it, and Return there copies.
+  dialog.buttons()[0]->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), dialog.copyButton());
+  QTest::keyClick(dialog.copyButton(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), address);
+  EXPECT_TRUE(dialog.isVisible());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.response().button, 0) << "OK, the alert's only answer";
 }
 
 TEST(QtAlert, EscapeAnswersCancelAndNoButtonsMeansOneOk) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "menubar/ui_layer.h"
@@ -79,9 +81,15 @@ class FakeUi : public UiLayer {
   AlertResponse runModal(const AlertSpec& alert) override;
   bool modalOpen() const override { return modalDepth > 0; }
   void raiseModal() override { ++raisedModal; }
-  bool openUrl(const std::string& url) override {
+  // Opens nothing; fails at once when `browserOpens` is false, or later, when the test
+  // calls reportOpenerFailures(), when `openerFailsLater` is true.
+  void openUrl(const std::string& url, std::function<void()> failed) override {
     openedUrls.push_back(url);
-    return browserOpens;
+    if (openerFailsLater) return laterOpenerFailures.push_back(std::move(failed));
+    if (!browserOpens) failed();
+  }
+  void reportOpenerFailures() {
+    for (auto& failed : std::exchange(laterOpenerFailures, {})) failed();
   }
   void notify(const std::string& title, const std::string& body) override {
     notifications.push_back(title + "\n" + body);
@@ -128,6 +136,8 @@ class FakeUi : public UiLayer {
   std::vector<std::string> openedUrls;
   std::vector<std::string> notifications;  // title and body, a line break between
   bool browserOpens = true;
+  bool openerFailsLater = false;
+  std::vector<std::function<void()>> laterOpenerFailures;
   std::vector<FakeTimer> timers;
   int terminated = 0;
 
