@@ -52,8 +52,9 @@ bool QtUi::openUrl(const std::string& url) {
   return QDesktopServices::openUrl(address);
 }
 
-void QtUi::notify(const std::string& title, const std::string& body) {
-  showDesktopNotification(title, body);
+void QtUi::notify(const NotificationSpec& notification) {
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>();
+  notifier_->show(notification);
 }
 
 std::string QtUi::relativePhrase(std::int64_t epochSeconds) {

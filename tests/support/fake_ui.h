@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ struct FakeStatusItem : StatusItem {
 struct FakeTimer {
   std::chrono::seconds interval{0};
   std::function<void()> tick;
+  // False once the handle that startRepeatingTimer returned is gone: it ticks no more.
+  std::shared_ptr<bool> running = std::make_shared<bool>(true);
 };
 
 // Background work runs only when a test calls runBackground(), on the calling thread, and
@@ -83,8 +86,10 @@ class FakeUi : public UiLayer {
     openedUrls.push_back(url);
     return browserOpens;
   }
-  void notify(const std::string& title, const std::string& body) override {
-    notifications.push_back(title + "\n" + body);
+  using UiLayer::notify;
+  void notify(const NotificationSpec& notification) override {
+    notifications.push_back(notification.title + "\n" + notification.body);
+    notified.push_back(notification);
   }
   std::string relativePhrase(std::int64_t epochSeconds) override {
     return "<" + std::to_string(epochSeconds) + ">";
@@ -103,7 +108,10 @@ class FakeUi : public UiLayer {
     drainMain();
   }
   std::size_t pendingBackground();
+  // Ticks every running timer once, in the order they were started.
   void fireTimers();
+  // The running timers with `interval`.
+  std::size_t runningTimers(std::chrono::seconds interval) const;
 
   // The entry titled `title`; fails the test when there is none.
   FakeMenuItem& item(const std::string& title);
@@ -127,6 +135,7 @@ class FakeUi : public UiLayer {
   int raisedModal = 0;
   std::vector<std::string> openedUrls;
   std::vector<std::string> notifications;  // title and body, a line break between
+  std::vector<NotificationSpec> notified;  // the same, whole, with actions
   bool browserOpens = true;
   std::vector<FakeTimer> timers;
   int terminated = 0;
