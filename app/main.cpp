@@ -16,6 +16,7 @@
 #include "config/defaults.h"
 #include "config/environment.h"
 #include "menubar/instance_lock.h"
+#include "menubar/runtime_directory.h"
 
 int main(int argc, char** argv) {
   using vantorel::Mode;
@@ -24,8 +25,13 @@ int main(int argc, char** argv) {
   const std::string home = vantorel::homeDirectory();
   const vantorel::ProgramDefaults defaults = vantorel::programDefaults(home);
 
-  const auto settings =
+  auto settings =
       vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
+  // Beside the tray app's lock in the runtime folder, which a read-only configuration
+  // folder leaves writable.
+  if (const auto runtime = vantorel::userRuntimeDirectory()) {
+    settings.unrecordedNote = *runtime / "vantorel" / "unrecorded-sync.json";
+  }
 
   // Decided before any GUI object exists, so the command-line modes need no display.
   const Mode mode = vantorel::chooseMode(argc, argv);
@@ -42,12 +48,12 @@ int main(int argc, char** argv) {
       return vantorel::runSetToken(settings.configFile, defaults.defaultApiUrl, STDIN_FILENO,
                                    console);
     case Mode::kStatus:
-      return vantorel::runStatus(
-          {settings.configFile, defaults.defaultApiUrl,
-           vantorel::StoreOptions::current(defaults.defaultDbPath),
-           vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
-           vantorel::instanceLockFiles(settings.configFile), std::time(nullptr)},
-          console);
+      return vantorel::runStatus({settings.configFile, defaults.defaultApiUrl,
+                                  vantorel::StoreOptions::current(defaults.defaultDbPath),
+                                  vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
+                                  vantorel::instanceLockFiles(settings.configFile),
+                                  std::time(nullptr), settings.unrecordedNote},
+                                 console);
     case Mode::kPrintPayload:
       return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
                                        console);

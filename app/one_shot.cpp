@@ -12,8 +12,13 @@ int runOneShot(const SyncSettings& settings, const Console& console) {
   } catch (const std::exception& error) {
     return printSyncFailure(console, error);
   }
-  // The sync is done and lastSync recorded; a line that cannot be written still fails the
-  // run, so that a caller never takes lost output for success.
+  // The sync is done; a line that cannot be written still fails the run, so that a caller
+  // never takes lost output for success. A lastSync that could not be written leaves the
+  // run a success (the service has the data), but the configuration tells of an older one:
+  // said on the error stream, so that the output line stays as scripts read it.
+  if (result.recordError) {
+    console.failure("The sync could not be recorded: " + result.recordError->reason);
+  }
   console.success("Synced: daily " + std::to_string(result.daily) + ", sleep " +
                   std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts));
   return console.finish(0);

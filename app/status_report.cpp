@@ -98,20 +98,39 @@ std::string countsText(const InsertedCounts& inserted) {
   return text;
 }
 
+// The time and counts of a lastSync record, as the report shows them.
+void writeRecord(const LastSync& lastSync, std::int64_t now, std::ostream& out) {
+  if (lastSync.at) {
+    out << isoFromEpoch(*lastSync.at);
+    const std::string phrase = relativeDateTimePhrase(*lastSync.at, now);
+    if (!phrase.empty()) out << " (" << phrase << ")";
+  } else {
+    out << "recorded, at a time that cannot be read";
+  }
+  if (lastSync.inserted) out << ": " << countsText(*lastSync.inserted);
+}
+
 void reportLastSync(const std::optional<LastSync>& lastSync, std::int64_t now, std::ostream& out) {
   if (!lastSync) {
     out << "No sync recorded yet\n";
     return;
   }
   out << "Last sync: ";
-  if (lastSync->at) {
-    out << isoFromEpoch(*lastSync->at);
-    const std::string phrase = relativeDateTimePhrase(*lastSync->at, now);
-    if (!phrase.empty()) out << " (" << phrase << ")";
-  } else {
-    out << "recorded, at a time that cannot be read";
-  }
-  if (lastSync->inserted) out << ": " << countsText(*lastSync->inserted);
+  writeRecord(*lastSync, now, out);
+  out << "\n";
+}
+
+// A sync after the recorded one that config.json could not take: the service has it all the
+// same, so the report would otherwise tell of an older state than there is.
+void reportUnrecorded(const std::optional<LastSync>& recorded, const StatusSources& sources,
+                      std::ostream& out) {
+  if (sources.unrecordedNote.empty()) return;
+  const auto note = readUnrecordedSync(sources.unrecordedNote);
+  if (!note || !note->lastSync.at) return;
+  if (recorded && recorded->at && *recorded->at >= *note->lastSync.at) return;
+  out << "Last sync, not recorded: ";
+  writeRecord(note->lastSync, sources.now, out);
+  if (!note->reason.empty()) out << " \u2014 " << note->reason;
   out << "\n";
 }
 
@@ -130,6 +149,13 @@ int runStatus(const StatusSources& sources, const Console& console) {
   const bool urlUsable = reportApiUrl(stored, out);
   const bool dbReads = reportDatabase(sources, out);
   reportLastSync(stored.lastSync, sources.now, out);
+  reportUnrecorded(stored.lastSync, sources, out);
+  // A sync would succeed all the same, but leave this line as it is: say so, and why.
+  if (configReads && std::filesystem::exists(sources.configFile)) {
+    if (const std::string obstacle = configWriteObstacle(sources.configFile); !obstacle.empty()) {
+      out << "New syncs cannot be recorded: " << obstacle << "\n";
+    }
+  }
   out << "Tray app: " << (instanceRunning(sources.instanceLockFiles) ? "running" : "not running")
       << "\n";
   return console.finish(configReads && tokenUsable && urlUsable && dbReads ? 0 : 1);

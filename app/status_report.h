@@ -19,6 +19,8 @@ struct StatusSources {
   bool dbPathFromEnvironment = false;  // VANTOREL_LOCAL_DB_PATH chose it
   std::vector<std::filesystem::path> instanceLockFiles;
   std::int64_t now = 0;  // epoch seconds, for the relative phrase
+  // The note of a sync that config.json could not take (SyncSettings::unrecordedNote).
+  std::filesystem::path unrecordedNote{};
 };
 
 // Writes one line each to the console's output: whether a usable token is configured (and
@@ -26,7 +28,8 @@ struct StatusSources {
 // API base URL (and why a sync would refuse it), the database path, whether something exists
 // there and, when a sync could not read it, the sync's own message (LocalStore::readProblem,
 // which reads the database as a sync does and so takes as long), the last sync (its time as
-// ISO-8601 text and as a relative phrase, and its counts) or "No sync recorded yet", and
+// ISO-8601 text and as a relative phrase, and its counts) or "No sync recorded yet", a later
+// sync that could not be recorded (from the note, with why) and what stops new records, and
 // whether the tray app runs (instanceRunning). Returns 1 when a sync would fail before it
 // reaches the service (no usable token, a refused API URL, a database it cannot read) or when
 // the report could not be written (Console::finish), else 0. Reads only, the database too;

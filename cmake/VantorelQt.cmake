@@ -82,3 +82,5 @@ qt_add_resources(vantorel_qt vantorel_icons
   FILES ${VANTOREL_MASK_PNGS} ${VANTOREL_MASK_ALERT_PNGS} ${VANTOREL_TRAY_PNGS}
         ${VANTOREL_TRAY_ALERT_PNGS} ${VANTOREL_MASK_SYNCING_PNGS} ${VANTOREL_TRAY_SYNCING_PNGS})
 vantorel_target_settings(vantorel_qt)
+# The D-Bus notification listener's slots (desktop_notification_linux.cpp) need moc.
+set_target_properties(vantorel_qt PROPERTIES AUTOMOC ON)

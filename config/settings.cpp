@@ -75,19 +75,40 @@ StoredSettings StoredSettings::read(const std::filesystem::path& configFile,
   return settings;
 }
 
-void writeLastSync(const std::filesystem::path& configFile, std::int64_t at, std::int64_t daily,
+namespace {
+
+ConfigDictionary lastSyncRecord(std::int64_t at, std::int64_t daily, std::int64_t sleep,
+                                std::int64_t workouts) {
+  return {{"at", isoFromEpoch(at)},
+          {"inserted", {{"daily", daily}, {"sleep", sleep}, {"workouts", workouts}}}};
+}
+
+}  // namespace
+
+bool writeLastSync(const std::filesystem::path& configFile, std::int64_t at, std::int64_t daily,
                    std::int64_t sleep, std::int64_t workouts, std::chrono::milliseconds lockWait) {
-  updateConfig(
+  return updateConfig(
       configFile,
       [&](std::optional<ConfigDictionary> config) -> std::optional<ConfigDictionary> {
         // The file vanished or broke meanwhile: nothing to attach it to.
         if (!config) return std::nullopt;
-        (*config)["lastSync"] = {
-            {"at", isoFromEpoch(at)},
-            {"inserted", {{"daily", daily}, {"sleep", sleep}, {"workouts", workouts}}}};
+        (*config)["lastSync"] = lastSyncRecord(at, daily, sleep, workouts);
         return config;
       },
       lockWait);
+}
+
+void writeUnrecordedSync(const std::filesystem::path& note, std::int64_t at, std::int64_t daily,
+                         std::int64_t sleep, std::int64_t workouts, const std::string& reason) {
+  writeConfig({{"lastSync", lastSyncRecord(at, daily, sleep, workouts)}, {"reason", reason}}, note);
+}
+
+std::optional<UnrecordedSync> readUnrecordedSync(const std::filesystem::path& note) {
+  const auto document = readConfig(note);
+  if (!document) return std::nullopt;
+  auto lastSync = lastSyncFrom(*document);
+  if (!lastSync) return std::nullopt;
+  return UnrecordedSync{*lastSync, textMember(*document, "reason").value_or("")};
 }
 
 }  // namespace vantorel

@@ -77,10 +77,25 @@ struct StoredSettings {
 };
 
 // Replaces only `lastSync` in the configuration as it is at the write (updateConfig), with
-// `at` in ISO-8601 form and the three counts; the rest stays. Writes nothing when the file is
-// missing or unreadable then. Waits at most `lockWait` for another writer. Throws
-// std::system_error as updateConfig does.
-void writeLastSync(const std::filesystem::path& configFile, std::int64_t at, std::int64_t daily,
+// `at` in ISO-8601 form and the three counts; the rest stays. Writes nothing, and returns
+// false, when the file is missing or unreadable then; true once written. Waits at most
+// `lockWait` for another writer. Throws std::system_error as updateConfig does.
+bool writeLastSync(const std::filesystem::path& configFile, std::int64_t at, std::int64_t daily,
                    std::int64_t sleep, std::int64_t workouts, std::chrono::milliseconds lockWait);
+
+// A successful sync that config.json could not take, as the note beside the tray app's lock
+// keeps it for --status: its lastSync record and why it was not recorded.
+struct UnrecordedSync {
+  LastSync lastSync;
+  std::string reason;
+};
+
+// Writes the note at `note` as writeConfig writes a file: {"lastSync": the record that
+// writeLastSync would have written, "reason": `reason`}. Throws as writeConfig does.
+void writeUnrecordedSync(const std::filesystem::path& note, std::int64_t at, std::int64_t daily,
+                         std::int64_t sleep, std::int64_t workouts, const std::string& reason);
+
+// The note at `note`; nothing when there is none or it cannot be read. Never throws.
+std::optional<UnrecordedSync> readUnrecordedSync(const std::filesystem::path& note);
 
 }  // namespace vantorel

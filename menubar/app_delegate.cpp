@@ -6,19 +6,19 @@
 #include "base/sync_error.h"
 #include "config/pairing.h"
 #include "menubar/desktop_words.h"
-#include "sync/ingest_answer.h"
 
 namespace vantorel {
 namespace {
 
-// What the user can do about a failure, beyond its description; empty when nothing is known.
-std::string failureHint(const std::string& description) {
-  return refusesToken(description) ? std::string("\n") + menu_text::kTokenRefusedHint : "";
+// The hint on a line of its own, to follow a text; empty when there is none.
+std::string hintLine(FailureClass failure) {
+  const std::string hint = failureHint(failure);
+  return hint.empty() ? hint : "\n" + hint;
 }
 
-AlertSpec failureAlert(const std::string& description) {
+AlertSpec failureAlert(const std::string& description, FailureClass failure) {
   return {"Vantorel Helper could not sync",
-          description + failureHint(description),
+          description + hintLine(failure),
           AlertStyle::kWarning,
           {},
           {}};
@@ -27,6 +27,43 @@ AlertSpec failureAlert(const std::string& description) {
 constexpr const char* kSaveFailed = "Could not save the token";
 
 }  // namespace
+
+std::string failureHint(FailureClass failure) {
+  switch (failure) {
+    case FailureClass::kNoNetwork:
+      return "This computer seems to be offline: check its network connection. The next sync "
+             "tries again.";
+    case FailureClass::kServerDown:
+      return "The service could not be reached; it may be down for a moment. The next sync "
+             "tries again.";
+    case FailureClass::kTokenRefused:
+      return menu_text::kTokenRefusedHint;
+    case FailureClass::kRateLimited:
+      return "The service asked for fewer syncs: wait a few minutes before syncing again.";
+    case FailureClass::kServerError:
+      return "The service has a problem of its own; nothing needs changing here. The next "
+             "sync tries again.";
+    case FailureClass::kProxy:
+      return "The proxy on the way failed: check the proxy settings, or ask whoever runs the "
+             "network.";
+    case FailureClass::kCertificate:
+      return "The server's certificate was not trusted, so nothing was sent: check the date "
+             "and time, and apiUrl.";
+    case FailureClass::kNotTheService:
+      return "Something other than the service answered: check apiUrl, or sign in to this "
+             "network in a browser first.";
+    case FailureClass::kNoToken:
+      return "Paste the token from the service's Connect page to start syncing.";
+    case FailureClass::kDatabase:
+      return "Nothing was sent: check that the recorder app has recorded data on this "
+             "computer, or VANTOREL_LOCAL_DB_PATH.";
+    case FailureClass::kConfiguration:
+      return "Check apiUrl in ~/.config/vantorel/config.json.";
+    case FailureClass::kUnknown:
+      break;
+  }
+  return {};
+}
 
 AppDelegate::AppDelegate(UiLayer& ui, SyncSettings settings, SyncFunction sync)
     : ui_(ui), settings_(std::move(settings)), sync_(std::move(sync)) {}
@@ -41,7 +78,7 @@ void AppDelegate::launch() {
   // The delegate owns the timers, so a tick can never outlive it. A tick that comes while
   // an alert is open still starts its run: an automatic run never opens a dialog.
   timer_ = ui_.startRepeatingTimer(kSyncInterval, [this] { syncNow(false); });
-  refreshTimer_ = ui_.startRepeatingTimer(kRefreshInterval, [this] { refreshStatus(); });
+  refreshTimer_ = ui_.startRepeatingTimer(kRefreshInterval, [this] { refreshTick(); });
 }
 
 std::function<void()> AppDelegate::whenNoModal(void (AppDelegate::*action)()) {
@@ -82,11 +119,38 @@ void AppDelegate::showStatus(const std::string& text, const std::string& detail)
 }
 
 void AppDelegate::refreshStatus() {
-  if (!syncing_ && lastDaily_) updateStatus(lastSyncStatus(*lastDaily_));
+  if (!syncing_ && lastSuccess_) showStatus(lastSyncStatus(), recordDetail());
 }
 
-std::string AppDelegate::lastSyncStatus(std::int64_t daily) const {
-  return formattedLastSync() + " \u00b7 +" + std::to_string(daily) + " days";
+std::string AppDelegate::lastSyncStatus() const {
+  // A success that could not be written leaves an older lastSync (or none) in the
+  // configuration: the phrase is then this run's own time, marked as not recorded.
+  const auto& unrecorded = lastSuccess_->recordError;
+  const std::string when =
+      unrecorded ? "Last sync " + ui_.relativePhrase(unrecorded->at) + menu_text::kNotRecorded
+                 : formattedLastSync();
+  return when + " \u00b7 +" + std::to_string(lastSuccess_->daily) + " days";
+}
+
+std::string AppDelegate::recordDetail() const {
+  const auto& unrecorded = lastSuccess_->recordError;
+  return unrecorded ? "\nThe sync could not be recorded: " + unrecorded->reason : "";
+}
+
+void AppDelegate::refreshTick() {
+  refreshStatus();
+  if (freshTicks_ >= kFreshRefreshTicks) freshRefreshTimer_.reset();
+}
+
+void AppDelegate::freshRefreshTick() {
+  ++freshTicks_;
+  refreshStatus();
+}
+
+void AppDelegate::startFreshRefresh() {
+  freshTicks_ = 0;
+  freshRefreshTimer_ =
+      ui_.startRepeatingTimer(kFreshRefreshInterval, [this] { freshRefreshTick(); });
 }
 
 std::string AppDelegate::formattedLastSync() const {
@@ -156,60 +220,85 @@ void AppDelegate::syncNow(bool manual) {
   if (syncItem_) syncItem_->setEnabled(false);
   if (statusItem_) statusItem_->setSyncing(true);
   updateStatus(menu_text::kSyncing);
-  ui_.runInBackground([settings = settings_, sync = sync_, manual,
-                       this]() -> std::function<void()> {
-    // Only values are used here; `this` is captured for the main-thread completion alone.
-    try {
-      const SyncResult result = sync(settings);
-      return [this, result] { syncSucceeded(result); };
-    } catch (const std::exception& error) {
-      return
-          [this, description = describeError(error), manual] { syncFailed(description, manual); };
-    } catch (...) {
-      return [this, manual] { syncFailed("An unexpected error stopped the sync.", manual); };
-    }
-  });
+  ui_.runInBackground(
+      [settings = settings_, sync = sync_, manual, this]() -> std::function<void()> {
+        // Only values are used here; `this` is captured for the main-thread completion alone.
+        try {
+          const SyncResult result = sync(settings);
+          return [this, result, manual] { syncSucceeded(result, manual); };
+        } catch (const std::exception& error) {
+          return [this, description = describeError(error), failure = failureClassOf(error),
+                  manual] { syncFailed(description, failure, manual); };
+        } catch (...) {
+          return [this, manual] {
+            syncFailed("An unexpected error stopped the sync.", FailureClass::kUnknown, manual);
+          };
+        }
+      });
 }
 
-void AppDelegate::syncSucceeded(const SyncResult& result) {
+void AppDelegate::syncSucceeded(const SyncResult& result, bool manual) {
   syncing_ = false;
   if (syncItem_) syncItem_->setEnabled(true);
   lastError_.reset();
-  lastDaily_ = result.daily;
+  lastSuccess_ = result;
   if (statusItem_) {
     // The mark first, so that the icon changes once, from syncing to plain.
     statusItem_->setAlertMark(false);
     statusItem_->setSyncing(false);
   }
-  updateStatus(lastSyncStatus(result.daily));
+  refreshStatus();
+  startFreshRefresh();
+  // The user asked and the menu has closed since: a brief word that it worked, which the
+  // desktop shows and lets go of. Automatic runs stay quiet, as a success is the usual case.
+  if (manual) {
+    ui_.notify({menu_text::kProductName,
+                "Synced \u00b7 +" + std::to_string(result.daily) + " days" + recordDetail(),
+                {},
+                true});
+  }
 }
 
-void AppDelegate::syncFailed(const std::string& description, bool manual) {
+void AppDelegate::syncFailed(const std::string& description, FailureClass failure, bool manual) {
   syncing_ = false;
   if (syncItem_) syncItem_->setEnabled(true);
   // Failing since the last success (or launch) already, or only from this run on.
   const bool firstFailure = !lastError_;
   lastError_ = description;
-  lastDaily_.reset();
+  lastSuccess_.reset();
+  freshRefreshTimer_.reset();  // the failure's text does not age
   if (statusItem_) {
     statusItem_->setAlertMark(true);
     statusItem_->setSyncing(false);
   }
   const std::string status = "Sync failed: " + description;
-  showStatus(status, failureHint(description));
+  showStatus(status, hintLine(failure));
   if (!manual) {
     // Syncing has just started to fail, with nobody looking at the icon: the desktop says so
     // once, until a run succeeds again. A manual run shows its alert instead.
-    if (firstFailure) ui_.notify(menu_text::kProductName, status);
+    if (firstFailure) notifyFailure(status, failure);
     return;
   }
   if (ui_.modalOpen()) {
     // This completion runs inside the open alert's event loop: a second alert would stack
     // on it. The failure is shown as soon as the open one closes.
-    deferredFailure_ = description;
+    deferredFailure_ = Failure{description, failure};
     return;
   }
-  showModal(failureAlert(description));
+  showModal(failureAlert(description, failure));
+}
+
+void AppDelegate::notifyFailure(const std::string& status, FailureClass failure) {
+  // The plain sentence first, the exact text after it; and what can be done at once.
+  const std::string hint = failureHint(failure);
+  NotificationSpec notification{menu_text::kProductName,
+                                hint.empty() ? status : hint + "\n" + status,
+                                {{"Sync Now", whenNoModal(&AppDelegate::syncNowAction)}}};
+  if (failure == FailureClass::kTokenRefused || failure == FailureClass::kNoToken) {
+    notification.actions.push_back(
+        {"Configure Sync Token\u2026", whenNoModal(&AppDelegate::configureToken)});
+  }
+  ui_.notify(notification);
 }
 
 AlertResponse AppDelegate::showModal(const AlertSpec& alert) {
@@ -222,7 +311,8 @@ void AppDelegate::showDeferredFailure() {
   if (ui_.modalOpen()) return;
   if (deferredPage_) pageNotOpened(*std::exchange(deferredPage_, std::nullopt));
   if (ui_.modalOpen() || !deferredFailure_) return;
-  showModal(failureAlert(*std::exchange(deferredFailure_, std::nullopt)));
+  const Failure failure = *std::exchange(deferredFailure_, std::nullopt);
+  showModal(failureAlert(failure.description, failure.failureClass));
 }
 
 // The token dialog: a masked field, the pairing details, then a manual sync.

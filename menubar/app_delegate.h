@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/sync_error.h"
 #include "config/settings.h"
 #include "menubar/ui_layer.h"
 #include "sync/perform_sync.h"
@@ -37,6 +38,8 @@ inline constexpr const char* kIconGone =
 inline constexpr const char* kTokenRefusedHint =
     "The service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
     "again.";
+// Put beside the last sync's phrase when it could not be written to the configuration.
+inline constexpr const char* kNotRecorded = " (not recorded)";
 // The most that the token field takes, in the UTF-16 code units that the field counts: a
 // guard against a pasted file, not the token rule. The rule counts the bytes of the trimmed
 // UTF-8 token and judges whatever the field passes on. A code unit is never less than one
@@ -44,6 +47,10 @@ inline constexpr const char* kTokenRefusedHint =
 // refuses what the rule would take, such as the longest token pasted with a line break.
 inline constexpr std::size_t kTokenFieldMaxLength = kMaxTokenInputBytes;
 }  // namespace menu_text
+
+// One plain sentence of what the user can do about a failure of `failure`, shown before or
+// after the exact description; empty for FailureClass::kUnknown.
+std::string failureHint(FailureClass failure);
 
 // Lives on the main thread for the life of the process and outlives every run it starts
 // (completions call it on the main queue). Every member is touched on the main thread only.
@@ -56,8 +63,13 @@ class AppDelegate {
   // The time between two automatic runs.
   static constexpr std::chrono::seconds kSyncInterval{900};
   // How often the relative phrase of the last sync is written again, so that the tool tip
-  // (which the panel may show at any time) does not keep "0 sec. ago" until the next run.
+  // (which the panel may show at any time) does not keep "0 sec. ago" until the next run:
+  // every kFreshRefreshInterval for the first kFreshRefreshTicks ticks after a success, while
+  // the phrase counts seconds and single minutes, then every kRefreshInterval. Idle, the app
+  // so wakes once a minute, plus twelve times in the two minutes after each success.
   static constexpr std::chrono::seconds kRefreshInterval{60};
+  static constexpr std::chrono::seconds kFreshRefreshInterval{10};
+  static constexpr int kFreshRefreshTicks = 12;
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -115,9 +127,15 @@ class AppDelegate {
   const std::optional<std::string>& lastError() const { return lastError_; }
 
  private:
-  void syncSucceeded(const SyncResult& result);
-  void syncFailed(const std::string& description, bool manual);
-  std::string lastSyncStatus(std::int64_t daily) const;
+  void syncSucceeded(const SyncResult& result, bool manual);
+  void syncFailed(const std::string& description, FailureClass failure, bool manual);
+  std::string lastSyncStatus() const;
+  // The tool tip's line after the status, when the last success could not be recorded.
+  std::string recordDetail() const;
+  void notifyFailure(const std::string& status, FailureClass failure);
+  void startFreshRefresh();
+  void freshRefreshTick();
+  void refreshTick();
   void openPage(const std::string& path);
   // Tells the user that the page at `url` did not open, and how to open it by hand.
   void pageNotOpened(const std::string& url);
@@ -142,12 +160,20 @@ class AppDelegate {
   SyncSettings settings_;
   SyncFunction sync_;
   std::unique_ptr<Timer> refreshTimer_;
-  // The daily count of the last run when it succeeded: the status line then shows the last
-  // sync, whose relative phrase ages.
-  std::optional<std::int64_t> lastDaily_;
+  // The quicker refresh after a success, and its ticks so far; dropped by refreshTimer_'s
+  // tick once they are done (a timer is never destroyed from its own tick).
+  std::unique_ptr<Timer> freshRefreshTimer_;
+  int freshTicks_ = 0;
+  // The last run when it succeeded: the status line then shows the last sync, whose
+  // relative phrase ages.
+  std::optional<SyncResult> lastSuccess_;
   // A manual run's failure that arrived while another alert was open; shown once it closes,
   // so that alerts never stack.
-  std::optional<std::string> deferredFailure_;
+  struct Failure {
+    std::string description;
+    FailureClass failureClass = FailureClass::kUnknown;
+  };
+  std::optional<Failure> deferredFailure_;
   // The address of a page whose opener failed while another alert was open.
   std::optional<std::string> deferredPage_;
 };

@@ -111,6 +111,22 @@ struct AlertResponse {
   std::string fieldText;  // the field's text when the alert closed; empty without a field
 };
 
+// A button of a desktop notification: its label, and what choosing it does (on the main
+// thread, through the same paths as the menu's entries).
+struct NotificationAction {
+  std::string label;
+  std::function<void()> invoke;
+};
+
+// A desktop notification. `body` may hold line breaks: the plain sentence first, details
+// after. A `transient` one is a brief word that the desktop need not keep in its history.
+struct NotificationSpec {
+  std::string title;
+  std::string body;
+  std::vector<NotificationAction> actions;  // shown only where the service offers actions
+  bool transient = false;
+};
+
 // A repeating timer; it stops when the handle is destroyed.
 class Timer {
  public:
@@ -136,9 +152,12 @@ class UiLayer {
   // browser, a refusal by the platform, or an opener that reported failure. It never runs
   // once the page has opened.
   virtual void openUrl(const std::string& url, std::function<void()> failed) = 0;
-  // Shows a desktop notification with `title` and `body`, and returns at once; nothing where
-  // the desktop has no notification service (or the user turned it off for the app).
-  virtual void notify(const std::string& title, const std::string& body) = 0;
+  // Shows a desktop notification and returns at once; nothing where the desktop has no
+  // notification service (or the user turned it off for the app). A new one replaces the
+  // app's previous one, so they never pile up. An action chosen later runs on the main
+  // thread, for as long as the layer lives.
+  virtual void notify(const NotificationSpec& notification) = 0;
+  void notify(const std::string& title, const std::string& body) { notify({title, body, {}}); }
   // A localized short phrase for `epochSeconds` relative to the current time.
   virtual std::string relativePhrase(std::int64_t epochSeconds) = 0;
   // Calls `tick` on the main thread every `interval`, first one interval from now.

@@ -68,7 +68,7 @@ nlohmann::json LocalStore::payload() const {
   try {
     return read();
   } catch (const DatabaseReadFault& fault) {
-    throw SyncError(readFaultMessage(dbPath_, fault.code));
+    throw SyncError(readFaultMessage(dbPath_, fault.code), FailureClass::kDatabase);
   }
 }
 

@@ -43,8 +43,9 @@ const char* const kCouldNotOpen = "Could not open the local health database.";
 bool isRefusal(int error) { return error == EACCES || error == EPERM; }
 
 SyncError refused(const std::string& path) {
-  return SyncError("Access to the local health database at " + path + " was refused. " +
-                   accessRefusedHint());
+  return SyncError(
+      "Access to the local health database at " + path + " was refused. " + accessRefusedHint(),
+      FailureClass::kDatabase);
 }
 
 // Throws the run's message unless `path` names a regular file that opens for reading. What
@@ -56,13 +57,13 @@ void requireReadableRegularFile(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (isRefusal(errno)) throw refused(path);
-    throw SyncError("No local health database found at " + path + ".");
+    throw SyncError("No local health database found at " + path + ".", FailureClass::kDatabase);
   }
-  if (!S_ISREG(info.st_mode)) throw SyncError(kCouldNotOpen);
+  if (!S_ISREG(info.st_mode)) throw SyncError(kCouldNotOpen, FailureClass::kDatabase);
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     if (isRefusal(errno)) throw refused(path);
-    throw SyncError(kCouldNotOpen);
+    throw SyncError(kCouldNotOpen, FailureClass::kDatabase);
   }
   const bool regular = ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
   // Nothing between the open and here can leave the function. Closing drops every POSIX
@@ -70,7 +71,7 @@ void requireReadableRegularFile(const std::string& path) {
   // lost here, as runs never overlap and no other connection to the recorder's database is
   // open in this process.
   fd.close();
-  if (!regular) throw SyncError(kCouldNotOpen);
+  if (!regular) throw SyncError(kCouldNotOpen, FailureClass::kDatabase);
 }
 
 // Opens `name` (a path, or a URI with SQLITE_OPEN_URI) with `flags`; `path` is the path as
@@ -82,7 +83,7 @@ DatabaseHandle openConnection(const std::string& path, const char* name, int fla
   DatabaseHandle db(raw);
   if (rc != SQLITE_OK || !db) {
     if (db && isRefusal(sqlite3_system_errno(db.get()))) throw refused(path);
-    throw SyncError(kCouldNotOpen);
+    throw SyncError(kCouldNotOpen, FailureClass::kDatabase);
   }
   sqlite3_extended_result_codes(db.get(), 1);
   // A recorder that is writing at this moment holds its lock briefly; wait for it instead
@@ -150,12 +151,13 @@ DatabaseHandle openReadOnly(const std::string& path, ReadDeadline* deadline) {
   // A refused neighbour shows only as a failure to open or read it, which the cases below
   // would take for something else (a -wal file that needs a -shm file, say).
   if (rc != SQLITE_OK) {
-    if (const auto problem = neighbourProblem(path, rc)) throw SyncError(*problem);
+    if (const auto problem = neighbourProblem(path, rc))
+      throw SyncError(*problem, FailureClass::kDatabase);
   }
   if (needsSharedMemoryFile(rc)) {
     // Changes still in the -wal file cannot be read without the -shm index.
     if (std::filesystem::exists(path + "-wal")) {
-      throw SyncError(readFaultMessage(path, SQLITE_READONLY_CANTINIT));
+      throw SyncError(readFaultMessage(path, SQLITE_READONLY_CANTINIT), FailureClass::kDatabase);
     }
     // With no -wal file no connection has the database open in WAL mode, so the file holds
     // every change and reads like any file that does not change; a writer that comes
@@ -164,7 +166,7 @@ DatabaseHandle openReadOnly(const std::string& path, ReadDeadline* deadline) {
                         deadline);
     rc = firstRead(db.get());
   }
-  if (isReadFault(rc)) throw SyncError(readFaultMessage(path, rc));
+  if (isReadFault(rc)) throw SyncError(readFaultMessage(path, rc), FailureClass::kDatabase);
   return db;
 }
 

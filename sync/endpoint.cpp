@@ -154,12 +154,13 @@ void settleCurlUrl(const std::string& text, const WrittenUrl& written, Endpoint&
 
 Endpoint checkEndpoint(const std::string& endpointText) {
   const auto written = readWritten(endpointText);
-  if (!written) throw SyncError(kHttpsMessage);
+  if (!written) throw SyncError(kHttpsMessage, FailureClass::kConfiguration);
   const bool https = written->scheme == "https";
   // One table for both rules: plain http only for the two plain spellings, and no proxy for
   // any spelling of this machine.
   const LocalHost local = localHostOf(written->host);
-  if (!https && local != LocalHost::kPlainSpelling) throw SyncError(kHttpsMessage);
+  if (!https && local != LocalHost::kPlainSpelling)
+    throw SyncError(kHttpsMessage, FailureClass::kConfiguration);
 
   Endpoint endpoint;
   endpoint.host = written->host;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -315,6 +316,48 @@ std::string transportErrorText(const Ending& ending, const char* errorBuffer, CU
   return proxyFailureMessage(*route, failure) + trust;
 }
 
+// The kind of a failed transfer: the proxy's when one was on the way and failed itself;
+// otherwise what libcurl's code and the socket's error say.
+FailureClass transportClassOf(const Ending& ending, CURL* curl,
+                              const std::optional<ProxyRoute>& route) {
+  if (ending.multiError) return FailureClass::kUnknown;
+  const bool timedOut = ending.timedOut || ending.code == CURLE_OPERATION_TIMEDOUT;
+  long connectStatus = 0;
+  long osError = 0;
+  if (curl) {
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+  }
+  if (route) {
+    // As transportErrorText judges it: a TLS greeting to a plain proxy often stalls.
+    const bool proxyFailed =
+        timedOut ? connectStatus == 0 && route->scheme == "https"
+                 : proxyFaultKind(ending.code, connectStatus, *route) != ProxyFailure::Kind::kOther;
+    if (proxyFailed) return FailureClass::kProxy;
+  }
+  if (timedOut) return FailureClass::kServerDown;
+  switch (ending.code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return FailureClass::kNoNetwork;
+    case CURLE_COULDNT_CONNECT:
+      // No route to any network is the machine's; a refusal or an unreachable host is the
+      // server's side.
+      return osError == ENETUNREACH || osError == ENETDOWN ? FailureClass::kNoNetwork
+                                                           : FailureClass::kServerDown;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return FailureClass::kServerDown;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return FailureClass::kCertificate;
+    default:
+      return FailureClass::kUnknown;
+  }
+}
+
 // A name that spells this machine ("localhost", "LOCALHOST", "localhost.") is given its
 // loopback addresses here, so that it never reaches the system's resolver, which may send
 // it to a name server; nullptr for every other host.
@@ -414,6 +457,7 @@ HttpAnswer post(const HttpRequest& request, const HttpOptions& options) {
   } else {
     answer.transportError =
         transportErrorText(ending, errorBuffer, curl.get(), request, options, route);
+    answer.transportClass = transportClassOf(ending, curl.get(), route);
   }
   return answer;
 }

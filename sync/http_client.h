@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sync_error.h"
+
 namespace vantorel {
 
 // The transport error that the client writes itself when nothing moved for the idle
@@ -48,6 +50,9 @@ struct HttpAnswer {
   std::string contentType;          // the answer's Content-Type, empty when it gave none
   std::string location;  // for a redirect: the absolute URL it points to, as libcurl read it
   std::optional<std::string> transportError;
+  // What kind of transport failure it was, from libcurl's error code and the system's error
+  // (kUnknown with no transportError, or when neither tells).
+  FailureClass transportClass = FailureClass::kUnknown;
 };
 
 // The trust settings of the environment, read as the curl command-line tool reads them:

@@ -254,24 +254,28 @@ std::string notTheServiceMessage(std::string_view host, const std::optional<std:
          "sign-in in the browser first.";
 }
 
-bool refusesToken(std::string_view description) {
-  for (const int status : {401, 403}) {
-    if (description.starts_with("Server returned HTTP " + std::to_string(status) + ". ")) {
-      return true;
-    }
+FailureClass statusClass(std::int64_t status) {
+  if (status == 401 || status == 403) return FailureClass::kTokenRefused;
+  if (status == 429) return FailureClass::kRateLimited;
+  if (status >= 500 && status <= 599) return FailureClass::kServerError;
+  // A redirect, or no ingest path at that address: apiUrl names something else.
+  if ((status >= 300 && status <= 399) || status == 404 || status == 405) {
+    return FailureClass::kNotTheService;
   }
-  return false;
+  return FailureClass::kUnknown;
 }
 
 SyncResult acceptedCounts(HttpAnswer answer, std::string_view token, std::string_view host) {
   if (answer.transportError) {
     // The client's own time-out text quotes nobody; libcurl's descriptions can quote a peer.
     const std::string& error = *answer.transportError;
-    throw SyncError(error == kTimedOutError ? error : withoutToken(error, token));
+    throw SyncError(error == kTimedOutError ? error : withoutToken(error, token),
+                    answer.transportClass);
   }
   if (answer.status < 200 || answer.status > 299) {
     throw SyncError(statusMessage(answer.status, answer.body, answer.bodyTruncated,
-                                  answer.contentType, answer.location, token));
+                                  answer.contentType, answer.location, token),
+                    statusClass(answer.status));
   }
   // Counts cut off with the rest of the answer are unknown, not zero; and a success of
   // zero would be recorded in lastSync.
@@ -281,7 +285,8 @@ SyncResult acceptedCounts(HttpAnswer answer, std::string_view token, std::string
   if (!answer.body || isBlank(*answer.body)) return {};
   if (const auto document = parseJson(*answer.body)) return countsFromDocument(*document);
   if (isBareJsonValue(*answer.body)) return {};
-  throw SyncError(notTheServiceMessage(host, answer.body, answer.contentType, token));
+  throw SyncError(notTheServiceMessage(host, answer.body, answer.contentType, token),
+                  FailureClass::kNotTheService);
 }
 
 }  // namespace vantorel

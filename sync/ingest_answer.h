@@ -10,11 +10,21 @@
 
 namespace vantorel {
 
-// The counts that the service reports as inserted.
+// A run that the service accepted but whose lastSync could not be written.
+struct RecordError {
+  std::int64_t at = 0;  // when the run succeeded, epoch seconds
+  std::string reason;   // why it was not recorded, for the user
+  bool operator==(const RecordError&) const = default;
+};
+
+// The counts that the service reports as inserted, and whether the run was recorded.
 struct SyncResult {
   std::int64_t daily = 0;
   std::int64_t sleep = 0;
   std::int64_t workouts = 0;
+  // Set when the service took the upload but lastSync was not written: the configuration
+  // still shows an older run, or none.
+  std::optional<RecordError> recordError{};
   bool operator==(const SyncResult&) const = default;
 };
 
@@ -39,14 +49,15 @@ std::string statusMessage(std::int64_t status, const std::optional<std::string>&
 std::string notTheServiceMessage(std::string_view host, const std::optional<std::string>& body,
                                  std::string_view contentType, std::string_view token = {});
 
-// True when `description` is statusMessage's text for 401 or 403: the service did not accept
-// the token.
-bool refusesToken(std::string_view description);
+// The class of a non-2xx status: 401 and 403 the token, 429 the rate, 5xx the server, and a
+// redirect, 404 or 405 an address that is not the service's ingest path.
+FailureClass statusClass(std::int64_t status);
 
 // The counts of a 2xx answer from `host`. Any other answer throws SyncError: the transport
-// error, or statusMessage for the status; so do a 2xx answer cut at HttpOptions::maxBody,
-// whose counts were not read, and one that is not the service's (notTheServiceMessage).
-// Every copy of `token` that a peer may have echoed into the text is replaced.
+// error (with its transportClass), or statusMessage for the status (statusClass); so do a 2xx
+// answer cut at HttpOptions::maxBody, whose counts were not read, and one that is not the service's
+// (notTheServiceMessage). Every copy of `token` that a peer may have echoed into the text is
+// replaced.
 SyncResult acceptedCounts(HttpAnswer answer, std::string_view token, std::string_view host);
 
 }  // namespace vantorel

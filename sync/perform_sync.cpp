@@ -47,12 +47,35 @@ HttpRequest uploadRequest(const Endpoint& endpoint, const std::string& token, st
 constexpr std::chrono::seconds kLastSyncLockWait{3};
 
 // Records the run in lastSync, exclusive against a token save, so that a token saved while
-// the upload was in flight survives. A failed or skipped write does not change the run's
-// outcome.
-void recordLastSync(const std::filesystem::path& configFile, const SyncResult& counts) {
+// the upload was in flight survives. A failed or skipped write does not make the run fail:
+// the service has the data. It is reported beside the counts, since the configuration then
+// tells of an older run (or none), and the user would be told the opposite of what happened.
+std::optional<RecordError> recordLastSync(const std::filesystem::path& configFile,
+                                          const SyncResult& counts) {
+  const std::int64_t at = std::time(nullptr);
   try {
-    writeLastSync(configFile, std::time(nullptr), counts.daily, counts.sleep, counts.workouts,
-                  kLastSyncLockWait);
+    if (writeLastSync(configFile, at, counts.daily, counts.sleep, counts.workouts,
+                      kLastSyncLockWait)) {
+      return std::nullopt;
+    }
+    return RecordError{at, configFile.string() + " was gone or unreadable when the sync ended."};
+  } catch (const std::exception& error) {
+    return RecordError{at, describeError(error)};
+  }
+}
+
+// Keeps the note of an unrecorded success, or takes away an older one once a success is
+// recorded. Best effort: the note only tells --status what the configuration could not.
+void noteUnrecorded(const std::filesystem::path& note, const SyncResult& counts) {
+  if (note.empty()) return;
+  try {
+    if (!counts.recordError) {
+      std::error_code ignored;
+      std::filesystem::remove(note, ignored);
+      return;
+    }
+    writeUnrecordedSync(note, counts.recordError->at, counts.daily, counts.sleep, counts.workouts,
+                        counts.recordError->reason);
   } catch (const std::exception&) {
   }
 }
@@ -71,18 +94,21 @@ SyncSettings SyncSettings::current(const std::string& home, const std::string& d
 
 SyncResult performSync(const SyncSettings& settings) {
   const StoredSettings stored = StoredSettings::read(settings.configFile, settings.defaultApiUrl);
-  if (const auto fault = tokenFault(stored.token)) throw SyncError(tokenRefusal(*fault));
+  if (const auto fault = tokenFault(stored.token)) {
+    throw SyncError(tokenRefusal(*fault), FailureClass::kNoToken);
+  }
   const std::string& token = stored.token;
   const Endpoint endpoint = checkEndpoint(stored.ingestUrl());
 
   const LocalStore store(settings.storeOptions());
   std::string body = dumpCompact(store.payload());
   // The HTTP client's refusal of an endpoint it cannot contact as written; nothing is sent.
-  if (endpoint.unusable) throw SyncError(*endpoint.unusable);
+  if (endpoint.unusable) throw SyncError(*endpoint.unusable, FailureClass::kConfiguration);
 
   const HttpAnswer answer = post(uploadRequest(endpoint, token, std::move(body)), settings.http);
-  const SyncResult counts = acceptedCounts(answer, token, endpoint.host);
-  recordLastSync(settings.configFile, counts);
+  SyncResult counts = acceptedCounts(answer, token, endpoint.host);
+  counts.recordError = recordLastSync(settings.configFile, counts);
+  noteUnrecorded(settings.unrecordedNote, counts);
   return counts;
 }
 

@@ -19,6 +19,9 @@ struct SyncSettings {
   // Called once the configuration and endpoint have passed their checks.
   std::function<StoreOptions()> storeOptions;
   HttpOptions http;
+  // Where a success that lastSync could not take is noted for --status (writeUnrecordedSync),
+  // and removed again by a success that is recorded; empty for no note.
+  std::filesystem::path unrecordedNote;
 
   // The real environment: config.json under `home`, the environment's database path, and
   // the certificates that the environment names (applyTrustEnvironment).
@@ -27,7 +30,8 @@ struct SyncSettings {
 };
 
 // Reads the configuration, builds the upload document, posts it, and on a 2xx answer
-// records `lastSync` and returns the counts. Throws SyncError with a user-facing message,
+// records `lastSync` and returns the counts (with recordError when that write failed: the
+// run still succeeded). Throws SyncError with a user-facing message,
 // or passes the store's SyncError through unchanged. Blocks for at most the database work
 // plus HttpOptions::waitLimit. Safe to call from any thread except libcurl's own.
 SyncResult performSync(const SyncSettings& settings);

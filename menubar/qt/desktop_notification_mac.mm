@@ -63,18 +63,25 @@ void prepareDesktopNotifications() {
                         }];
 }
 
-void showDesktopNotification(const std::string& title, const std::string& body) {
+// The service keeps nothing of ours between notifications; the bundle's icon is its icon,
+// and its notifications carry no buttons.
+struct DesktopNotifier::State {};
+
+DesktopNotifier::DesktopNotifier() : state_(std::make_shared<State>()) {}
+DesktopNotifier::~DesktopNotifier() = default;
+
+void DesktopNotifier::show(const NotificationSpec& notification) {
   if (!inAppBundle() || refused) return;
-  NSString* heading = [NSString stringWithUTF8String:title.c_str()];
-  NSString* text = [NSString stringWithUTF8String:body.c_str()];
+  NSString* heading = [NSString stringWithUTF8String:notification.title.c_str()];
+  NSString* text = [NSString stringWithUTF8String:notification.body.c_str()];
   if (heading == nil || text == nil) return;
   UNMutableNotificationContent* content = [[UNMutableNotificationContent alloc] init];
   content.title = heading;
   content.body = text;
-  UNNotificationRequest* request =
-      [UNNotificationRequest requestWithIdentifier:[[NSUUID UUID] UUIDString]
-                                           content:content
-                                           trigger:nil];
+  // One identifier for the app: a new notification takes the place of the last.
+  UNNotificationRequest* request = [UNNotificationRequest requestWithIdentifier:@"vantorel-helper"
+                                                                        content:content
+                                                                        trigger:nil];
   [[UNUserNotificationCenter currentNotificationCenter]
       addNotificationRequest:request
        withCompletionHandler:^(NSError* _Nullable error) {

@@ -51,8 +51,9 @@ void QtUi::openUrl(const std::string& url, std::function<void()> failed) {
   openInBrowser(address, std::move(failed));
 }
 
-void QtUi::notify(const std::string& title, const std::string& body) {
-  showDesktopNotification(title, body);
+void QtUi::notify(const NotificationSpec& notification) {
+  if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>();
+  notifier_->show(notification);
 }
 
 std::string QtUi::relativePhrase(std::int64_t epochSeconds) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "menubar/qt/desktop_notification.h"
 #include "menubar/qt/qt_status_item.h"
 #include "menubar/ui_layer.h"
 
@@ -21,7 +22,8 @@ class QtUi : public UiLayer {
   bool modalOpen() const override { return openModals_ > 0; }
   void raiseModal() override;
   void openUrl(const std::string& url, std::function<void()> failed) override;
-  void notify(const std::string& title, const std::string& body) override;
+  using UiLayer::notify;
+  void notify(const NotificationSpec& notification) override;
   std::string relativePhrase(std::int64_t epochSeconds) override;
   std::unique_ptr<Timer> startRepeatingTimer(std::chrono::seconds interval,
                                              std::function<void()> tick) override;
@@ -32,6 +34,7 @@ class QtUi : public UiLayer {
 
  private:
   std::unique_ptr<QtStatusItem> statusItem_;
+  std::unique_ptr<DesktopNotifier> notifier_;  // made at the first notification
   QObject mainThread_;  // the receiver of completions; lives on the GUI thread
   int openModals_ = 0;
 };

@@ -1,5 +1,6 @@
 // The built tray app with a read-only configuration folder (a private read-only bind mount):
-// its lock lives in the runtime folder, so it starts and syncs; only lastSync goes unwritten.
+// its lock lives in the runtime folder, so it starts and syncs; only lastSync goes unwritten,
+// and --status and --sync-once say so.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -55,7 +56,24 @@ TEST_F(TrayReadOnly, StartsAndSyncsWithAReadOnlyConfigurationFolder) {
     // --status looks for the lock where the tray app took it.
     const auto status = test::runProcess({test::helperBinary(), "--status"}, environment, 20s);
     EXPECT_NE(status.out.find("Tray app: running\n"), std::string::npos) << status.out;
+    // It tells of the tray app's sync, which the configuration could not take, and why.
+    const auto unrecorded = status.out.find("No sync recorded yet\nLast sync, not recorded: ");
+    EXPECT_NE(unrecorded, std::string::npos) << status.out;
+    EXPECT_NE(status.out.find(": daily 0, sleep 0, workouts 0 \u2014 ", unrecorded),
+              std::string::npos)
+        << status.out;
+    EXPECT_NE(status.out.find("Read-only file system\nNew syncs cannot be recorded: "),
+              std::string::npos)
+        << status.out;
   }
+
+  // A one-shot run succeeds with its usual line, and says on standard error what it could
+  // not record.
+  const auto once = test::runProcess({test::helperBinary(), "--sync-once"}, environment, 20s);
+  EXPECT_EQ(once.exitCode, 0) << once.err;
+  EXPECT_EQ(once.out, "Synced: daily 0, sleep 0, workouts 0\n");
+  EXPECT_TRUE(once.err.starts_with("The sync could not be recorded: ")) << once.err;
+  EXPECT_NE(once.err.find("Read-only file system"), std::string::npos) << once.err;
 
   // Without a runtime folder the lock falls back to the configuration folder, which cannot
   // be made owner-only here: the start fails and says why.

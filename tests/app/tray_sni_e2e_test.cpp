@@ -551,21 +551,49 @@ class FailingAtLaunch : public StatusNotifierTray {
   }
 };
 
-TEST_F(FailingAtLaunch, TheDesktopIsNotifiedOnceAndNotForAManualRun) {
+TEST_F(FailingAtLaunch, TheDesktopIsNotifiedOnceWithItsActionsAndBrieflyForAManualSuccess) {
   ASSERT_TRUE(toolTipShows(kStatusPrefix)) << toolTip().toStdString();
   ASSERT_TRUE(test::waitFor([&] { return !notifications_->shown().empty(); }, 10s))
       << helper_->log();
   const auto first = notifications_->shown().at(0);
   EXPECT_EQ(first.appName, "Vantorel Helper");
   EXPECT_EQ(first.summary, "Vantorel Helper");
-  EXPECT_EQ(first.body, "Sync failed: Server returned HTTP 503. maintenance");
+  // The plain sentence first, the exact text after it.
+  EXPECT_TRUE(first.body.startsWith("The service has a problem of its own"))
+      << first.body.toStdString();
+  EXPECT_TRUE(first.body.endsWith("\nSync failed: Server returned HTTP 503. maintenance"))
+      << first.body.toStdString();
+  EXPECT_EQ(first.actions, (QStringList{"0", "Sync Now"}));
+  // The theme of the build tree's run has no icon of the app: it goes by file, owner-only.
+  const std::filesystem::path icon = first.appIcon.toStdString();
+  ASSERT_TRUE(icon.is_absolute()) << icon;
+  EXPECT_EQ(icon.parent_path(), home_ / "runtime");
+  EXPECT_GT(std::filesystem::file_size(icon), 0u);
+  EXPECT_EQ(std::filesystem::status(icon).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(first.hints.value("image-path").toString(), first.appIcon);
   EXPECT_EQ(dialogs(), 0u) << "a background run opens no alert";
 
-  choose("Sync Now");  // fails again, and says so in its alert
-  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 20s));
+  // "Sync Now" chosen in the notification: a manual run, which fails again and says so in
+  // its alert, not in another notification.
+  ASSERT_TRUE(notifications_->invokeAction(first.id, "0"));
+  ASSERT_TRUE(test::waitFor([&] { return dialogs() == 1; }, 20s)) << helper_->log();
+  EXPECT_EQ(server_.requests().size(), 2u);
   closeDialog();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(notifications_->shown().size(), 1u);
+
+  // A manual run that works says so briefly, in place of the failure's notification.
+  server_.setAnswer(kAccepted);
+  choose("Sync Now");
+  ASSERT_TRUE(test::waitFor([&] { return notifications_->shown().size() == 2; }, 20s));
+  const auto success = notifications_->shown().at(1);
+  EXPECT_EQ(success.body, QString::fromUtf8("Synced \u00b7 +14 days"));
+  EXPECT_EQ(success.replacesId, first.id);
+  EXPECT_TRUE(success.actions.isEmpty());
+  EXPECT_TRUE(success.hints.value("transient").toBool());
+  EXPECT_EQ(success.expireTimeout, 5000);
+  EXPECT_EQ(dialogs(), 0u) << "a success opens no alert";
 }
 
 }  // namespace

@@ -289,11 +289,22 @@ struct NotificationServer::Service : QDBusVirtualObject {
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     const QList<QVariant> args = message.arguments();
     if (message.member() == "GetCapabilities") {
-      connection.send(message.createReply(QStringList{"body"}));
+      connection.send(message.createReply(QStringList{"body", "actions"}));
     } else if (message.member() == "Notify" && args.size() == 8) {
       std::lock_guard lock(mutex);
-      shown.push_back({args[0].toString(), args[3].toString(), args[4].toString()});
-      connection.send(message.createReply(static_cast<uint>(shown.size())));
+      Notification n;
+      n.appName = args[0].toString();
+      n.summary = args[3].toString();
+      n.body = args[4].toString();
+      n.replacesId = args[1].toUInt();
+      // As desktops do: a known id is replaced in place, any other gets a new one.
+      n.id = n.replacesId != 0 && n.replacesId <= lastId ? n.replacesId : ++lastId;
+      n.appIcon = args[2].toString();
+      n.actions = qdbus_cast<QStringList>(args[5]);
+      n.hints = qdbus_cast<QVariantMap>(args[6]);
+      n.expireTimeout = args[7].toInt();
+      shown.push_back(n);
+      connection.send(message.createReply(n.id));
     } else {
       return false;
     }
@@ -302,6 +313,7 @@ struct NotificationServer::Service : QDBusVirtualObject {
 
   mutable std::mutex mutex;
   std::vector<Notification> shown;  // guarded by mutex
+  uint lastId = 0;                  // guarded by mutex
 };
 
 NotificationServer::NotificationServer(const std::string& busAddress)
@@ -321,6 +333,13 @@ NotificationServer::~NotificationServer() {
   thread_->quit();
   thread_->wait();
   QDBusConnection::disconnectFromBus("notifications");
+}
+
+bool NotificationServer::invokeAction(uint id, const QString& key) const {
+  QDBusMessage signal = QDBusMessage::createSignal(
+      "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
+  signal << id << key;
+  return connection_.send(signal);
 }
 
 std::vector<NotificationServer::Notification> NotificationServer::shown() const {

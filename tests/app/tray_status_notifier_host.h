@@ -111,7 +111,9 @@ class StatusNotifierHost {
 };
 
 // A desktop notification service (org.freedesktop.Notifications) on its own connection and
-// thread, which keeps what it is asked to show. Needs a QCoreApplication.
+// thread, which keeps what it is asked to show, offers actions, and can say that one was
+// chosen, as a desktop's service does when the user clicks its button. Needs a
+// QCoreApplication.
 class NotificationServer {
  public:
   explicit NotificationServer(const std::string& busAddress);
@@ -124,8 +126,16 @@ class NotificationServer {
     QString appName;
     QString summary;
     QString body;
+    uint id = 0;  // the id it was given: the one it replaced, or a new one
+    uint replacesId = 0;
+    QString appIcon;
+    QStringList actions;  // key, label, key, label, …
+    QVariantMap hints;
+    int expireTimeout = 0;
   };
   std::vector<Notification> shown() const;
+  // Emits ActionInvoked(id, key); true when the signal was sent.
+  bool invokeAction(uint id, const QString& key) const;
 
   struct Service;  // the exported object, defined in the .cpp
 

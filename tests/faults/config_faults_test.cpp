@@ -9,13 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <set>
 
 #include "config/config.h"
 #include "config/pairing.h"
+#include "config/settings.h"
 #include "tests/support/mount_namespace.h"
 #include "tests/support/sync_sandbox.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
 namespace vantorel {
@@ -256,14 +260,16 @@ TEST(ConfigDiskFull, OldFileStaysAndTheSyncStillSucceeds) {
   EXPECT_ANY_THROW(writeConfig(changed, sandbox.configFile()));
   EXPECT_EQ(test::readFile(sandbox.configFile()), before);
 
-  // The lastSync write fails too; the run succeeds all the same.
+  // The lastSync write fails too; the run succeeds all the same, and says it was not recorded.
   if (!tmpfs) {
     // The real lastSync is shorter than the limit's room; make room for none.
     rlimit none = saved;
     none.rlim_cur = 0;
     ::setrlimit(RLIMIT_FSIZE, &none);
   }
-  EXPECT_EQ(performSync(sandbox.settings()), (SyncResult{5, 4, 3}));
+  const SyncResult result = performSync(sandbox.settings());
+  EXPECT_EQ((SyncResult{result.daily, result.sleep, result.workouts}), (SyncResult{5, 4, 3}));
+  EXPECT_TRUE(result.recordError.has_value());
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(test::readFile(sandbox.configFile()), before);
   ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -328,10 +334,27 @@ TEST(ConfigReadOnly, DirectoryThatCannotBeWrittenKeepsTheFile) {
   auto changed = *readConfig(sandbox.configFile());
   changed["token"] = "vth_other";
   EXPECT_ANY_THROW(writeConfig(changed, sandbox.configFile()));
-  EXPECT_EQ(performSync(sandbox.settings()), (SyncResult{2, 0, 0}));
+  // The service took the upload: a success, which says that it was not recorded, and why,
+  // and leaves a note of it where it can.
+  test::TempDir runtime;
+  SyncSettings settings = sandbox.settings();
+  settings.unrecordedNote = runtime / "vantorel/unrecorded-sync.json";
+  const SyncResult result = performSync(settings);
+  EXPECT_EQ(result.daily, 2);
+  ASSERT_TRUE(result.recordError.has_value());
+  EXPECT_NE(result.recordError->reason.find("Read-only file system"), std::string::npos)
+      << result.recordError->reason;
+  EXPECT_LE(std::abs(result.recordError->at - std::time(nullptr)), 5);
+  const auto note = readUnrecordedSync(settings.unrecordedNote);
+  ASSERT_TRUE(note.has_value());
+  EXPECT_EQ(note->lastSync.at, result.recordError->at);
+  EXPECT_EQ(note->reason, result.recordError->reason);
   EXPECT_EQ(test::readFile(sandbox.configFile()), before);
   EXPECT_EQ(readConfig(sandbox.configFile())->at("token"), test::kSandboxToken);
   test::unmount(sandbox.configFile().parent_path());
+  // Recorded again: the note goes.
+  EXPECT_FALSE(performSync(settings).recordError);
+  EXPECT_FALSE(std::filesystem::exists(settings.unrecordedNote));
 }
 
 TEST(ConfigFaults, DirectoryInPlaceOfTheFile) {

@@ -208,13 +208,16 @@ TEST_F(ConfigRace, OneShotRunRecordsLastSyncAfterATokenSaveInProgress) {
 }
 
 // A writer that keeps the lock (a stuck process) costs the run its lastSync record after a
-// few seconds, never the run itself.
+// few seconds, never the run itself; the run says that it went unrecorded.
 TEST_F(ConfigRace, LastSyncIsSkippedWhenTheLockStaysTaken) {
   const std::string before = test::readFile(sandbox.configFile());
   const int other = ::open(configLockFile(sandbox.configFile()).c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(performSync(sandbox.settings()), (SyncResult{1, 0, 0}));
+  const SyncResult result = performSync(sandbox.settings());
+  EXPECT_EQ((SyncResult{result.daily, result.sleep, result.workouts}), (SyncResult{1, 0, 0}));
+  ASSERT_TRUE(result.recordError.has_value());
+  EXPECT_FALSE(result.recordError->reason.empty());
   EXPECT_EQ(test::readFile(sandbox.configFile()), before);
   ::close(other);
 }

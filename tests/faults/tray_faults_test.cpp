@@ -85,6 +85,28 @@ TEST(TrayFaults, ReadOnlyConfigurationDirectoryShowsCouldNotSaveTheToken) {
   test::unmount(sandbox.configFile().parent_path());
 }
 
+TEST(TrayFaults, ASyncThatCannotBeRecordedStillShowsAsASuccessAndSaysWhy) {
+  const std::string whyNot = test::enterPrivateMountNamespace();
+  if (!whyNot.empty()) GTEST_SKIP() << "needs a private mount namespace: " << whyNot;
+  test::SyncSandbox sandbox;
+  test::IngestTestServer server;
+  server.setAnswer({200, R"({"inserted":{"daily":14,"sleep":14,"workouts":6}})"});
+  sandbox.configure(server.baseUrl());
+  const std::string mounted = test::bindReadOnly(sandbox.configFile().parent_path());
+  if (!mounted.empty()) GTEST_SKIP() << mounted;
+  Tray tray(sandbox.settings());
+  const auto& line = *tray.ui.menu().items[1];
+  EXPECT_TRUE(line.title().starts_with("Last sync <")) << line.title();
+  EXPECT_TRUE(line.title().ends_with("> (not recorded) \u00b7 +14 days")) << line.title();
+  EXPECT_NE(tray.ui.statusItem().toolTip.find("\nThe sync could not be recorded: "),
+            std::string::npos)
+      << tray.ui.statusItem().toolTip;
+  EXPECT_NE(tray.ui.statusItem().toolTip.find("Read-only file system"), std::string::npos);
+  EXPECT_FALSE(tray.ui.statusItem().alertMark());
+  EXPECT_FALSE(tray.delegate.lastError());
+  test::unmount(sandbox.configFile().parent_path());
+}
+
 TEST(TrayFaults, TokenEchoedByTheServerNeverReachesTheMenuOrAnAlert) {
   test::SyncSandbox sandbox;
   test::IngestTestServer server;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/iso_time.h"
 #include "base/sync_error.h"
 #include "config/config.h"
@@ -136,69 +138,107 @@ TEST_F(Delegate, FailureShowsOnTheStatusLineAndAlertsOnlyForManualRuns) {
   EXPECT_EQ(ui_.alerts.size(), 1u);
 }
 
-TEST_F(Delegate, ARefusedTokenAddsWhatToDoToTheAlertAndToolTipOnly) {
-  const std::string hint =
-      "\nThe service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
-      "again.";
+TEST_F(Delegate, EachFailureClassAddsItsSentenceToTheAlertToolTipAndNotification) {
+  // A word that the sentence for each class must hold; kUnknown adds nothing.
   const struct {
-    std::string description;
-    bool hinted;
+    FailureClass failure;
+    const char* word;
   } cases[] = {
-      {R"(Server returned HTTP 401. {"error":"missing or wrong bearer token"})", true},
-      {"Server returned HTTP 403. forbidden", true},
-      {"Server returned HTTP 400. bad request", false},
-      {"Server returned HTTP 500. 401", false},
-      {"No sync token configured.", false},
+      {FailureClass::kNoNetwork, "offline"},
+      {FailureClass::kServerDown, "could not be reached"},
+      {FailureClass::kTokenRefused, "use Configure Sync Token\u2026 to paste it again"},
+      {FailureClass::kRateLimited, "fewer syncs"},
+      {FailureClass::kServerError, "problem of its own"},
+      {FailureClass::kProxy, "proxy settings"},
+      {FailureClass::kCertificate, "certificate"},
+      {FailureClass::kNotTheService, "Something other than the service"},
+      {FailureClass::kNoToken, "Connect page"},
+      {FailureClass::kDatabase, "recorder app"},
+      {FailureClass::kConfiguration, "config.json"},
+      {FailureClass::kUnknown, nullptr},
   };
   delegate_.launch();
   ui_.runAll();
+  std::set<std::string> sentences;
   for (const auto& c : cases) {
-    failWith_ = c.description;
+    SCOPED_TRACE(static_cast<int>(c.failure));
+    // The same text for every class: the class decides, never the words of the message.
+    failWith_ = "Server returned HTTP 401. details";
+    failClass_ = c.failure;
+    const std::string hint = failureHint(c.failure);
+    if (c.word) {
+      EXPECT_NE(hint.find(c.word), std::string::npos) << hint;
+      EXPECT_TRUE(sentences.insert(hint).second) << "a sentence of its own";
+    } else {
+      EXPECT_EQ(hint, "");
+    }
+    const std::string line = hint.empty() ? "" : "\n" + hint;
+
     ui_.alerts.clear();
     ui_.choose("Sync Now");
     ui_.runAll();
-    const std::string added = c.hinted ? hint : "";
-    EXPECT_EQ(line(), "Sync failed: " + c.description) << "the status line as it always was";
-    EXPECT_EQ(delegate_.lastError(), c.description);
-    EXPECT_EQ(ui_.statusItem().toolTip, "Vantorel Helper\nSync failed: " + c.description + added);
-    ASSERT_EQ(ui_.alerts.size(), 1u) << c.description;
-    EXPECT_EQ(ui_.alerts[0].informativeText, c.description + added);
+    EXPECT_EQ(this->line(), "Sync failed: " + *failWith_) << "the status line as it always was";
+    EXPECT_EQ(delegate_.lastError(), *failWith_);
+    ASSERT_EQ(ui_.alerts.size(), 1u);
+    EXPECT_EQ(ui_.alerts[0].message, "Vantorel Helper could not sync");
+    EXPECT_EQ(ui_.alerts[0].informativeText, *failWith_ + line);
+    EXPECT_EQ(ui_.statusItem().toolTip, "Vantorel Helper\nSync failed: " + *failWith_ + line);
+
+    // A background run that starts to fail: the plain sentence first, the details after.
+    failWith_.reset();
+    ui_.choose("Sync Now");
+    ui_.runAll();
+    failWith_ = "Server returned HTTP 401. details";
+    ui_.fireTimers();
+    ui_.runAll();
+    ASSERT_FALSE(ui_.notified.empty());
+    EXPECT_EQ(ui_.notified.back().body,
+              hint.empty() ? "Sync failed: " + *failWith_ : hint + "\nSync failed: " + *failWith_);
+    EXPECT_FALSE(ui_.notified.back().transient);
   }
-  failWith_ = cases[0].description;
-  ui_.alerts.clear();
-  ui_.fireTimers();  // an automatic run: the tool tip says it, no alert
-  ui_.runAll();
-  EXPECT_TRUE(ui_.alerts.empty());
-  EXPECT_EQ(ui_.statusItem().toolTip,
-            "Vantorel Helper\nSync failed: " + cases[0].description + hint);
 }
 
-TEST_F(Delegate, BackgroundRunsThatStartToFailNotifyTheDesktopOnce) {
-  const std::string notice = "Vantorel Helper\nSync failed: offline";
+TEST_F(Delegate, AFailureNotificationOffersSyncNowAndTheTokenDialogAfterARefusal) {
   const struct {
-    const char* run;  // "launch", "timer" or "manual"
-    bool fails;
-    std::size_t notifications;  // after the run
-  } steps[] = {
-      {"launch", true, 1},                        // from launch to failure
-      {"timer", true, 1},                         // still failing: quiet
-      {"manual", true, 1},                        // alerts instead
-      {"timer", false, 1},  {"manual", true, 1},  // a manual failure after a success: alert only
-      {"timer", true, 1},                         // failing since that manual run already
-      {"manual", false, 1}, {"timer", true, 2},   // success, then failure: once more
+    FailureClass failure;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {FailureClass::kServerDown, {"Sync Now"}},
+      {FailureClass::kTokenRefused, {"Sync Now", "Configure Sync Token\u2026"}},
+      {FailureClass::kNoToken, {"Sync Now", "Configure Sync Token\u2026"}},
   };
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
-    const auto& step = steps[i];
-    failWith_ = step.fails ? std::optional<std::string>("offline") : std::nullopt;
-    const std::string run = step.run;
-    if (run == "launch") delegate_.launch();
-    if (run == "timer") ui_.fireTimers();
-    if (run == "manual") ui_.choose("Sync Now");
-    ui_.runAll();
-    ASSERT_EQ(ui_.notifications.size(), step.notifications) << "step " << i;
-    if (!ui_.notifications.empty()) {
-      EXPECT_EQ(ui_.notifications.back(), notice) << i;
+  for (const auto& c : cases) {
+    test::FakeUi ui;
+    int runs = 0;
+    AppDelegate delegate(ui, settings(), [&](const SyncSettings&) -> SyncResult {
+      ++runs;
+      throw SyncError("down", c.failure);
+    });
+    delegate.launch();
+    ui.runAll();
+    ASSERT_EQ(ui.notified.size(), 1u);
+    std::vector<std::string> labels;
+    for (const auto& action : ui.notified[0].actions) labels.push_back(action.label);
+    EXPECT_EQ(labels, c.labels);
+
+    // Chosen in the notification, the action does what the menu entry does.
+    ui.notified[0].actions[0].invoke();
+    EXPECT_TRUE(delegate.syncing());
+    ui.runAll();
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(ui.alerts.size(), 1u) << "a manual run: its failure shows in an alert";
+    if (labels.size() == 2) {
+      ui.responses.push_back({1, ""});  // Cancel
+      ui.notified[0].actions[1].invoke();
+      ASSERT_EQ(ui.alerts.size(), 2u);
+      EXPECT_EQ(ui.alerts[1].message, "Connect Vantorel Helper");
     }
+    // While an alert is open, the action only brings it to the front.
+    ui.onAlert = [&](const AlertSpec&) { ui.notified[0].actions[0].invoke(); };
+    ui.browserOpens = false;
+    ui.choose("Open Dashboard");
+    EXPECT_EQ(ui.raisedModal, 1);
+    EXPECT_FALSE(delegate.syncing());
   }
 }
 
@@ -279,6 +319,74 @@ TEST_F(Delegate, OpeningTheMenuComputesTheLastSyncTextAgain) {
   EXPECT_EQ(runs_, 2) << "a refresh never starts a run";
 }
 
+TEST_F(Delegate, AManualSuccessSaysSoBrieflyAndAnAutomaticOneStaysQuiet) {
+  delegate_.launch();
+  ui_.runAll();
+  ui_.fireTimers();
+  ui_.runAll();
+  EXPECT_TRUE(ui_.notified.empty()) << "launch and timer runs";
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  ASSERT_EQ(ui_.notified.size(), 1u);
+  EXPECT_EQ(ui_.notified[0].title, "Vantorel Helper");
+  EXPECT_EQ(ui_.notified[0].body, "Synced \u00b7 +0 days");
+  EXPECT_TRUE(ui_.notified[0].transient);
+  EXPECT_TRUE(ui_.notified[0].actions.empty());
+  EXPECT_TRUE(ui_.alerts.empty()) << "never an alert for a success";
+}
+
+TEST_F(Delegate, ThePhraseIsRefreshedEveryTenSecondsRightAfterASuccessThenEveryMinute) {
+  using std::chrono::seconds;
+  delegate_.launch();
+  EXPECT_EQ(ui_.runningTimers(seconds(10)), 0u) << "nothing to refresh before a success";
+  ui_.runAll();
+  ASSERT_EQ(ui_.runningTimers(seconds(10)), 1u);
+  EXPECT_EQ(ui_.runningTimers(seconds(60)), 1u);
+  test::FakeTimer fresh = ui_.timers.back();
+  test::FakeTimer minute = ui_.timers[1];
+  writeConfig({{"lastSync", {{"at", "2024-03-08T22:45:05Z"}}}}, configFile());
+  fresh.tick();
+  EXPECT_EQ(line(), "Last sync <1709937905> \u00b7 +0 days");
+  for (int i = 1; i < AppDelegate::kFreshRefreshTicks; ++i) fresh.tick();
+  minute.tick();
+  EXPECT_EQ(ui_.runningTimers(seconds(10)), 0u) << "past the first minutes: once a minute";
+  EXPECT_EQ(ui_.runningTimers(seconds(60)), 1u);
+
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  EXPECT_EQ(ui_.runningTimers(seconds(10)), 1u) << "a new success starts it again";
+  failWith_ = "offline";
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  EXPECT_EQ(ui_.runningTimers(seconds(10)), 0u) << "a failure's text does not age";
+}
+
+TEST_F(Delegate, ASuccessThatCouldNotBeRecordedStillShowsAsOne) {
+  recordError_ = RecordError{1709937665, "Permission denied: ~/.config/vantorel"};
+  writeConfig({{"lastSync", {{"at", "2024-03-01T00:00:00Z"}}}}, configFile());  // an older run
+  delegate_.launch();
+  ui_.runAll();
+  const std::string status = "Last sync <1709937665> (not recorded) \u00b7 +0 days";
+  EXPECT_EQ(line(), status);
+  EXPECT_EQ(ui_.statusItem().toolTip,
+            "Vantorel Helper\n" + status +
+                "\nThe sync could not be recorded: Permission denied: ~/.config/vantorel");
+  EXPECT_FALSE(ui_.statusItem().alertMark());
+  ui_.openMenu();
+  EXPECT_EQ(line(), status) << "a refresh keeps this run's own time";
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  EXPECT_EQ(ui_.notified.back().body,
+            "Synced \u00b7 +0 days\nThe sync could not be recorded: Permission denied: "
+            "~/.config/vantorel");
+
+  recordError_.reset();  // recorded again
+  ui_.choose("Sync Now");
+  ui_.runAll();
+  EXPECT_EQ(line(), "Last sync <1709251200> \u00b7 +0 days");
+  EXPECT_EQ(ui_.statusItem().toolTip, "Vantorel Helper\n" + line());
+}
+
 TEST(DelegateRealSync, ManualRunWithoutATokenShowsTheNoTokenMessage) {
   test::TempDir home;
   test::FakeUi ui;
@@ -294,7 +402,7 @@ TEST(DelegateRealSync, ManualRunWithoutATokenShowsTheNoTokenMessage) {
   delegate.syncNowAction();
   ui.runAll();
   ASSERT_EQ(ui.alerts.size(), 1u);
-  EXPECT_EQ(ui.alerts[0].informativeText, message);
+  EXPECT_EQ(ui.alerts[0].informativeText, message + "\n" + failureHint(FailureClass::kNoToken));
 }
 
 TEST_F(Delegate, OtherErrorsShowTheirOwnDescription) {

@@ -26,12 +26,13 @@ class Delegate : public ::testing::Test {
     s.defaultApiUrl = kOrigin;
     return s;
   }
-  // Counts runs; a run throws when `failWith` is set.
+  // Counts runs; a run throws when `failWith` is set (of class `failClass`), and otherwise
+  // succeeds with `recordError`.
   SyncResult stub(const SyncSettings& s) {
     ++runs_;
     EXPECT_EQ(s.configFile, configFile());
-    if (failWith_) throw SyncError(*failWith_);
-    return {0, 4, 2};
+    if (failWith_) throw SyncError(*failWith_, failClass_);
+    return {0, 4, 2, recordError_};
   }
   std::filesystem::path configFile() const { return configFileURL(home_.path()); }
   std::string line() const {
@@ -45,6 +46,8 @@ class Delegate : public ::testing::Test {
   test::FakeUi ui_;
   int runs_ = 0;
   std::optional<std::string> failWith_;
+  FailureClass failClass_ = FailureClass::kUnknown;
+  std::optional<RecordError> recordError_;
   AppDelegate delegate_;
 };
 

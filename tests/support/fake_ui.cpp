@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vantorel::test {
 
 MenuItem& FakeMenu::addItem(MenuItemSpec spec) {
@@ -58,10 +60,21 @@ AlertResponse FakeUi::runModal(const AlertSpec& alert) {
   return response;
 }
 
+namespace {
+
+// Stops its fake timer when the delegate lets go of it, as the real one does.
+struct FakeTimerHandle : Timer {
+  explicit FakeTimerHandle(std::shared_ptr<bool> running) : running_(std::move(running)) {}
+  ~FakeTimerHandle() override { *running_ = false; }
+  std::shared_ptr<bool> running_;
+};
+
+}  // namespace
+
 std::unique_ptr<Timer> FakeUi::startRepeatingTimer(std::chrono::seconds interval,
                                                    std::function<void()> tick) {
   timers.push_back({interval, std::move(tick)});
-  return std::make_unique<Timer>();
+  return std::make_unique<FakeTimerHandle>(timers.back().running);
 }
 
 void FakeUi::runInBackground(std::function<std::function<void()>()> work) {
@@ -103,7 +116,18 @@ std::size_t FakeUi::pendingBackground() {
 }
 
 void FakeUi::fireTimers() {
-  for (auto& timer : timers) timer.tick();
+  // By index and copy: a tick may start a timer, which grows the list.
+  const std::size_t count = timers.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const FakeTimer timer = timers[i];
+    if (*timer.running) timer.tick();
+  }
+}
+
+std::size_t FakeUi::runningTimers(std::chrono::seconds interval) const {
+  return static_cast<std::size_t>(std::count_if(timers.begin(), timers.end(), [&](const auto& t) {
+    return *t.running && t.interval == interval;
+  }));
 }
 
 FakeMenuItem& FakeUi::item(const std::string& title) {

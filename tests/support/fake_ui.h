@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -70,6 +71,8 @@ struct FakeStatusItem : StatusItem {
 struct FakeTimer {
   std::chrono::seconds interval{0};
   std::function<void()> tick;
+  // False once the handle that startRepeatingTimer returned is gone: it ticks no more.
+  std::shared_ptr<bool> running = std::make_shared<bool>(true);
 };
 
 // Background work runs only when a test calls runBackground(), on the calling thread, and
@@ -91,8 +94,10 @@ class FakeUi : public UiLayer {
   void reportOpenerFailures() {
     for (auto& failed : std::exchange(laterOpenerFailures, {})) failed();
   }
-  void notify(const std::string& title, const std::string& body) override {
-    notifications.push_back(title + "\n" + body);
+  using UiLayer::notify;
+  void notify(const NotificationSpec& notification) override {
+    notifications.push_back(notification.title + "\n" + notification.body);
+    notified.push_back(notification);
   }
   std::string relativePhrase(std::int64_t epochSeconds) override {
     return "<" + std::to_string(epochSeconds) + ">";
@@ -111,7 +116,10 @@ class FakeUi : public UiLayer {
     drainMain();
   }
   std::size_t pendingBackground();
+  // Ticks every running timer once, in the order they were started.
   void fireTimers();
+  // The running timers with `interval`.
+  std::size_t runningTimers(std::chrono::seconds interval) const;
 
   // The entry titled `title`; fails the test when there is none.
   FakeMenuItem& item(const std::string& title);
@@ -135,6 +143,7 @@ class FakeUi : public UiLayer {
   int raisedModal = 0;
   std::vector<std::string> openedUrls;
   std::vector<std::string> notifications;  // title and body, a line break between
+  std::vector<NotificationSpec> notified;  // the same, whole, with actions
   bool browserOpens = true;
   bool openerFailsLater = false;
   std::vector<std::function<void()>> laterOpenerFailures;

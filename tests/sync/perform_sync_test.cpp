@@ -49,10 +49,13 @@ class SyncRun : public ::testing::Test {
     writeConfig({{"token", token}, {"apiUrl", apiUrl}, {"keep", {{"me", true}}}}, configFile());
   }
   std::filesystem::path configFile() const { return configFileURL(home_.path()); }
+  // The message of the run's SyncError; its class is kept in failureClass_.
   std::string failure(const SyncSettings& s) {
+    failureClass_.reset();
     try {
       performSync(s);
     } catch (const SyncError& error) {
+      failureClass_ = error.failureClass();
       return error.message();
     }
     return "(succeeded)";
@@ -61,6 +64,7 @@ class SyncRun : public ::testing::Test {
   test::TempDir home_;
   test::SqliteFixture db_;
   std::string dbPath_;
+  std::optional<FailureClass> failureClass_;  // of the last failure()
 };
 
 TEST_F(SyncRun, PostsTheDocumentAndRecordsLastSync) {
@@ -131,13 +135,16 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
     int status;
     std::string body;
     std::string message;
+    FailureClass failure = FailureClass::kServerError;
   } cases[] = {
-      {429, "slow down", "Rate limited \u2014 try again in a moment."},
+      {429, "slow down", "Rate limited \u2014 try again in a moment.", FailureClass::kRateLimited},
       {500, long200,
        "Server returned HTTP 500. " + long200.substr(0, 150) + "e\xCC\x81" + std::string(9, 'b')},
       {500, "bad \xFF bytes", "Server returned HTTP 500. "},
-      {401, "", "Server returned HTTP 401. "},
-      {302, "moved", "Server returned HTTP 302. moved"},
+      {401, "", "Server returned HTTP 401. ", FailureClass::kTokenRefused},
+      {403, "no", "Server returned HTTP 403. no", FailureClass::kTokenRefused},
+      {400, "bad request", "Server returned HTTP 400. bad request", FailureClass::kUnknown},
+      {302, "moved", "Server returned HTTP 302. moved", FailureClass::kNotTheService},
       {503, "\x1B]0;owned\x07red", "Server returned HTTP 503. \xEF\xBF\xBD]0;owned\xEF\xBF\xBDred"},
       // Line breaks, tabs and runs of white space are one space, and none at the ends.
       {502, "\r\n  Bad\tGateway\r\n\r\n(upstream)\n",
@@ -145,15 +152,17 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
       {404,
        "<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1>"
        "<script>track()</script><p>No route &amp; no &lt;handler&gt;</p></body></html>",
-       "Server returned HTTP 404. 404 Not Found No route & no <handler>"},
+       "Server returned HTTP 404. 404 Not Found No route & no <handler>",
+       FailureClass::kNotTheService},
       // Bidi controls would show the rest of the line reversed.
       {500, "evil \u202Etxt.exe\u202C \u2067x\u2069\u200F\u061C",
        "Server returned HTTP 500. evil "
        "\uFFFDtxt.exe\uFFFD \uFFFDx\uFFFD\uFFFD\uFFFD"},
       {500, std::string(3 << 20, 'x'), "Server returned HTTP 500. " + std::string(160, 'x')},
       // Counts past the cap are unknown: never a success of 0, 0, 0 recorded in lastSync.
-      {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", kAnswerTooLarge},
-      {201, std::string((1 << 20) + 1, ' '), kAnswerTooLarge},
+      {200, std::string(2 << 20, ' ') + R"({"inserted":{"daily":1}})", kAnswerTooLarge,
+       FailureClass::kUnknown},
+      {201, std::string((1 << 20) + 1, ' '), kAnswerTooLarge, FailureClass::kUnknown},
       // The cut counts the shown text: three line breaks are one space.
       {500, std::string(100, 'y') + "\n\r\n" + std::string(100, 'z'),
        "Server returned HTTP 500. " + std::string(100, 'y') + " " + std::string(59, 'z')},
@@ -161,11 +170,13 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
       {200, "<html><body>\n  ok\n</body></html>",
        "The answer from 127.0.0.1 was not the service's: an HTML page that begins \u201Cok\u201D. "
        "Nothing was recorded as synced. Check apiUrl, and whether this network wants a sign-in "
-       "in the browser first."},
+       "in the browser first.",
+       FailureClass::kNotTheService},
       {201, "Stored.\n",
        "The answer from 127.0.0.1 was not the service's: a text that begins "
        "\u201CStored.\u201D. Nothing was recorded as synced. Check apiUrl, and "
-       "whether this network wants a sign-in in the browser first."},
+       "whether this network wants a sign-in in the browser first.",
+       FailureClass::kNotTheService},
   };
   IngestTestServer server;
   configure(server.baseUrl());
@@ -173,6 +184,7 @@ TEST_F(SyncRun, ErrorStatusesGiveTheirMessagesAndLeaveTheConfigurationAlone) {
   for (const auto& c : cases) {
     server.setAnswer({c.status, c.body, "text/plain"});
     EXPECT_EQ(failure(settings()), c.message) << c.status;
+    EXPECT_EQ(failureClass_, c.failure) << c.status;
     EXPECT_EQ(test::readFile(configFile()), before);
   }
 }
@@ -328,6 +340,7 @@ TEST_F(SyncRun, MissingTokenFailsBeforeAnythingElse) {
         R"({"token":null})"s, "[]"s, "not json"s, "{\"token\":\"vth_x\"}\0"s}) {
     writeConfigText(text);
     EXPECT_EQ(failure(settings()), noToken) << testing::PrintToString(text);
+    EXPECT_EQ(failureClass_, FailureClass::kNoToken);
     EXPECT_EQ(test::readFile(configFile()), text);
   }
 }
@@ -338,6 +351,7 @@ TEST_F(SyncRun, TokenWithControlCharactersNeverReachesAHeader) {
     configure(server.baseUrl(), token);
     const std::string message = failure(settings());
     EXPECT_NE(message.find("control characters"), std::string::npos) << message;
+    EXPECT_EQ(failureClass_, FailureClass::kNoToken);
     EXPECT_EQ(message.find(token), std::string::npos);
   }
   EXPECT_TRUE(server.requests().empty());
@@ -357,6 +371,7 @@ TEST_F(SyncRun, RejectedEndpointsFailBeforeTheDatabaseIsOpened) {
   for (const char* url : {"http://127.0.0.2:9", "http://[::1]:9", "", "http://api.example"}) {
     configure(url);
     EXPECT_EQ(failure(settings()), "The API URL must use HTTPS (or localhost).") << url;
+    EXPECT_EQ(failureClass_, FailureClass::kConfiguration);
   }
 }
 
@@ -378,6 +393,7 @@ TEST_F(SyncRun, StoreFailurePassesThroughUnchanged) {
   configure(server.baseUrl());
   dbPath_ = (home_ / "absent.sqlite").string();
   EXPECT_EQ(failure(settings()), "No local health database found at " + dbPath_ + ".");
+  EXPECT_EQ(failureClass_, FailureClass::kDatabase);
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -400,6 +416,7 @@ TEST_F(SyncRun, RefusedConnectionIsATransportError) {
   const std::string before = test::readFile(configFile());
   const std::string message = failure(settings());
   EXPECT_NE(message.find("onnect"), std::string::npos) << message;
+  EXPECT_EQ(failureClass_, FailureClass::kServerDown);
   EXPECT_EQ(test::readFile(configFile()), before);
 }
 
@@ -414,6 +431,7 @@ TEST_F(SyncRun, StalledServerEndsWithinTheBounds) {
   const std::string timedOut = failure(idle);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_EQ(timedOut.find("Server returned HTTP"), std::string::npos) << timedOut;
+  EXPECT_EQ(failureClass_, FailureClass::kServerDown);
 
   // When the wait runs out first, the run stops the transfer: it timed out, and no status
   // came.
@@ -422,6 +440,7 @@ TEST_F(SyncRun, StalledServerEndsWithinTheBounds) {
   wait.http.waitLimit = 500ms;
   started = std::chrono::steady_clock::now();
   EXPECT_EQ(failure(wait), "The request timed out.");
+  EXPECT_EQ(failureClass_, FailureClass::kServerDown);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
 }
 
@@ -438,6 +457,18 @@ TEST_F(SyncRun, LoopbackRequestsNeverGoThroughAProxy) {
   ::unsetenv("http_proxy");
   ::unsetenv("HTTPS_PROXY");
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(SyncRun, AProxyThatIsDownIsTheProxysFailure) {
+  // The service's name goes to the proxy unresolved, and nothing answers at the proxy's
+  // loopback address: no name is looked up.
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(test::unusedPort());
+  ::setenv("HTTPS_PROXY", proxy.c_str(), 1);
+  configure("https://service.invalid");
+  const std::string message = failure(settings());
+  ::unsetenv("HTTPS_PROXY");
+  EXPECT_NE(message.find("proxy"), std::string::npos) << message;
+  EXPECT_EQ(failureClass_, FailureClass::kProxy);
 }
 
 TEST_F(SyncRun, HttpsWithTheTrustedTestAuthority) {
@@ -460,6 +491,7 @@ TEST_F(SyncRun, HttpsWithAnUntrustedCertificateFails) {
   s.http.caFile = certs.caFile;
   const std::string message = failure(s);
   EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+  EXPECT_EQ(failureClass_, FailureClass::kCertificate);
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(test::readFile(configFile()), before);
 }
