@@ -62,11 +62,11 @@ vantorel_platform_sources(vantorel_qt
   MAC menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
       menubar/qt/instance_activation_mac.cpp menubar/qt/tray_registration_mac.cpp
       menubar/qt/desktop_notification_mac.mm menubar/qt/wake_watch_mac.mm
-      menubar/qt/page_opener_mac.cpp
+      menubar/qt/page_opener_mac.cpp menubar/qt/menu_only_item_mac.cpp
   LINUX menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp
         menubar/qt/instance_activation_dbus.cpp menubar/qt/tray_registration_linux.cpp
         menubar/qt/desktop_notification_linux.cpp menubar/qt/wake_watch_linux.cpp
-        menubar/qt/page_opener_linux.cpp)
+        menubar/qt/page_opener_linux.cpp menubar/qt/menu_only_item_linux.cpp)
 if(APPLE)
   # Objective-C++ with ARC: the objects these files make are released for them.
   target_compile_options(vantorel_qt PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)

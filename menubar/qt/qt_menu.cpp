@@ -101,6 +101,7 @@ QAccessibleInterface* informationEntryAccessible(const QString&, QObject* object
   auto* menu = qobject_cast<QMenu*>(action->parent());
   return menu ? new InformationEntryAccessible(action, menu) : nullptr;
 }
+constexpr const char* kKeyEquivalentProperty = "vantorelKeyEquivalent";
 
 }  // namespace
 
@@ -205,6 +206,7 @@ MenuItem& QtMenu::addItem(MenuItemSpec spec) {
   // entry's interface as soon as it is in the menu, and keeps the first one it gets.
   auto* action = new QAction(&menu_);
   action->setShortcut(keyEquivalentSequence(spec.keyEquivalent));
+  action->setProperty(kKeyEquivalentProperty, action->shortcut());
   action->setEnabled(spec.enabled);
   if (spec.action) {
     QObject::connect(action, &QAction::triggered, std::move(spec.action));
@@ -227,6 +229,12 @@ void QtMenu::setAboutToShow(std::function<void()> handler) {
 
 void QtMenu::dropKeyEquivalents() {
   for (QAction* action : menu_.actions()) action->setShortcut(QKeySequence());
+}
+
+void QtMenu::restoreKeyEquivalents() {
+  for (QAction* action : menu_.actions()) {
+    action->setShortcut(action->property(kKeyEquivalentProperty).value<QKeySequence>());
+  }
 }
 
 }  // namespace vantorel

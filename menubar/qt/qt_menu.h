@@ -77,6 +77,8 @@ class QtMenu : public Menu {
   // Removes every key equivalent: for a menu that a panel draws, where they would show but
   // never act.
   void dropKeyEquivalents();
+  // Gives every entry its key equivalent again: for the app's own copy of that menu.
+  void restoreKeyEquivalents();
   TrayMenu& menu() { return menu_; }
 
  private:

@@ -101,14 +101,20 @@ QtStatusItem::QtStatusItem() {
   QObject::connect(&menuOpenLimit_, &QTimer::timeout, [this] { menuClosed(); });
 
   // A plain click opens the menu; so does the context click where the app draws the menu (Qt
-  // would open it at the pointer, over the panel and the icon).
+  // would open it at the pointer, over the panel and the icon). Where the panel draws it, the
+  // context click is the panel's own.
   if (systemDrawsTrayMenu()) return;
   QObject::connect(&tray_, &QSystemTrayIcon::activated, [this](auto reason) {
     if (!menuAttached_) return;
-    if (reason == QSystemTrayIcon::Trigger ||
-        (reason == QSystemTrayIcon::Context && !panelDrawsMenu_)) {
-      popUpMenu();
+    if (!panelDrawsMenu_) {
+      if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) popUpMenu();
+    } else if (reason == QSystemTrayIcon::Trigger) {
+      popUpOwnCopy();
     }
+  });
+  // The copy that the app draws shows its key equivalents only while it is open.
+  QObject::connect(&menu_.menu(), &QMenu::aboutToHide, [this] {
+    if (panelDrawsMenu_) menu_.dropKeyEquivalents();
   });
 }
 
@@ -117,6 +123,9 @@ void QtStatusItem::setImage(const std::string& accessibilityDescription) {
   toolTip_ = accessibilityDescription;
   applyToolTip();
   tray_.show();
+  // At once: Qt has just asked the watcher to list the item, and the panel reads the item's
+  // properties as soon as it is listed.
+  menuOnly_.install();
   // The item that hosts read exists from here on.
   registration_.setAccessibleDescription(QString::fromStdString(toolTip_));
 }
@@ -139,6 +148,7 @@ void QtStatusItem::applyImage() {
   if (shownMark_ == mark) return;
   shownMark_ = mark;
   tray_.setIcon(trayIconImage(mark));
+  menuOnly_.iconChanged();
 }
 
 void QtStatusItem::setToolTip(const std::string& text) {
@@ -162,12 +172,15 @@ void QtStatusItem::applyToolTip() {
   // Before the tool tip, whose change makes hosts read both again.
   registration_.setAccessibleDescription(QString::fromStdString(toolTip_));
   // The minute's refresh mostly sets the same text; the panel would fetch and show it again.
-  if (text != tray_.toolTip()) tray_.setToolTip(text);
+  if (text == tray_.toolTip()) return;
+  tray_.setToolTip(text);
+  menuOnly_.toolTipChanged();
 }
 
 void QtStatusItem::attachMenu() {
   menuAttached_ = true;
   tray_.setContextMenu(&menu_.menu());
+  menuOnly_.menuChanged();
   if (systemDrawsTrayMenu()) return;
   // With a StatusNotifier host, Qt exports the menu over D-Bus (it gets a platform menu) and
   // the panel draws it; with an XEmbed tray it stays the app's own QMenu.
@@ -187,6 +200,17 @@ bool QtStatusItem::openMenu() {
   if (!menuAttached_ || panelDrawsMenu_ || systemDrawsTrayMenu()) return false;
   popUpMenu();
   return true;
+}
+
+void QtStatusItem::popUpOwnCopy() {
+  // A Wayland compositor opens a menu only as the child of a surface that got the click, and
+  // the panel's icon got it: without one, Qt would open a window of its own that fills the
+  // screen. The panel opens its menu for the icon itself.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+  // Key equivalents work in the app's own copy; they go again as it closes, before the panel
+  // can draw the menu.
+  menu_.restoreKeyEquivalents();
+  popUpMenu();
 }
 
 void QtStatusItem::popUpMenu() {

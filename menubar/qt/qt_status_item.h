@@ -10,6 +10,7 @@
 #include <string>
 
 #include "menubar/qt/accessory.h"
+#include "menubar/qt/menu_only_item.h"
 #include "menubar/qt/qt_menu.h"
 #include "menubar/qt/tray_registration.h"
 #include "menubar/ui_layer.h"
@@ -21,9 +22,12 @@ enum class TrayMark { kNone, kAlert, kSyncing };
 
 // The tray icon with its menu. Where the app draws the menu (an XEmbed tray), a plain click
 // and the context click both open it beside the icon. Where a panel draws it (a
-// StatusNotifier host, with the menu exported over D-Bus) it has no key equivalents, since
-// the panel never passes keys on; a plain click then opens the app's own copy at the pointer.
-// Where the system draws it (the macOS menu bar) every click opens it by itself. While the
+// StatusNotifier host, with the menu exported over D-Bus) the item says that it is a menu,
+// so the panel opens that one menu on either click; it shows no key equivalents there, since
+// the panel never passes keys on. A panel that passes a plain click on anyway gets the app's
+// own copy, with its key equivalents, where the app can open one (X11); on Wayland only the
+// panel can open a menu for its icon, and the click is left to it. Where the system draws
+// the menu (the macOS menu bar) every click opens it by itself. While the
 // menu is open the tool tip is held back (a panel would show it over the menu) and set once
 // the menu closes, or after kMenuOpenLimit should the panel never say that it closed.
 class QtStatusItem : public StatusItem {
@@ -49,6 +53,7 @@ class QtStatusItem : public StatusItem {
   void applyImage();
   void menuClosed();
   void popUpMenu();
+  void popUpOwnCopy();
 
   QtMenu menu_;  // declared first: outlives the icon that shows it
   bool menuAttached_ = false;
@@ -61,6 +66,7 @@ class QtStatusItem : public StatusItem {
   bool menuOpen_ = false;
   QTimer menuOpenLimit_;
   TrayRegistration registration_;  // registers the icon again with a restarted panel
+  MenuOnlyItem menuOnly_;          // declared last: leaves the bus before the icon goes
 };
 
 // The tray icon's image: raster sizes from 16 to 64 pixels, each with an @2x file that Qt

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -11,10 +10,11 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QMetaClassInfo>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+
+#include "menubar/qt/menu_only_item.h"
 
 namespace vantorel {
 namespace {
@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 
 // The bus names of this process's StatusNotifier item. Qt's tray icon has a bus connection
 // of its own, named like the item's well-known name "org.kde.StatusNotifierItem-<pid>-<n>".
@@ -50,27 +49,6 @@ ItemNames itemNames(const QDBusConnection& bus) {
     }
   }
   return {named.isEmpty() ? unique : named, named + unique};
-}
-
-// The adaptor of org.kde.StatusNotifierItem that Qt's tray icon exports on its own
-// connection; null while there is none. Its <n> counts the tray icons Qt made, the probes of
-// QSystemTrayIcon::isSystemTrayAvailable among them, so a few are tried.
-QObject* itemAdaptor() {
-  for (int n = 1; n <= 16; ++n) {
-    const QDBusConnection connection(
-        QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(n));
-    QObject* item = connection.isConnected() ? connection.objectRegisteredAt(kItemPath) : nullptr;
-    if (!item) continue;
-    for (QObject* child : item->children()) {
-      const QMetaObject* meta = child->metaObject();
-      const int info = meta->indexOfClassInfo("D-Bus Interface");
-      if (qobject_cast<QDBusAbstractAdaptor*>(child) && info >= 0 &&
-          qstrcmp(meta->classInfo(info).value(), "org.kde.StatusNotifierItem") == 0) {
-        return child;
-      }
-    }
-  }
-  return nullptr;
 }
 
 QDBusMessage watcherCall(const QString& method) {
@@ -158,10 +136,11 @@ bool TrayRegistration::iconShown() const {
 }
 
 void TrayRegistration::setAccessibleDescription(const QString& text) {
-  // Qt's adaptor has no such properties; the bus's Properties.Get also answers with a
-  // dynamic property of the adaptor, read on this same (main) thread. GetAll and the
-  // introspection data leave them out: hosts ask for these two by name.
-  QObject* adaptor = itemAdaptor();
+  // Qt's adaptor has no such properties; the item's Properties.Get and GetAll also answer
+  // with the adaptor's dynamic properties, read on this same (main) thread (MenuOnlyItem's
+  // answers, and Qt's own for Get). The introspection data leaves them out: hosts ask for
+  // these two by name.
+  QObject* adaptor = MenuOnlyItem::qtItemAdaptor();
   if (!adaptor) return;
   QString description = text;
   description.replace('\n', QStringLiteral(", "));  // read out as one line

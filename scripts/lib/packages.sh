@@ -42,10 +42,11 @@ PACKAGE_CHECK_PACKAGES=(
 # Testing the tray app: a font, a virtual X display, a window manager, an XEmbed tray,
 # xdotool, and a private session bus for the StatusNotifier tests (their watcher and host
 # are the test's own); the AT-SPI bus and pyatspi for reading the app as a screen reader
-# does, with dbus-send to see that bus come up.
+# does, with dbus-send to see that bus come up; for the Wayland test, a headless compositor
+# with a panel that has a tray (sway, waybar) and Qt's Wayland platform.
 GUI_TEST_PACKAGES=(
   fonts-dejavu-core xvfb openbox trayer xdotool dbus-daemon
-  at-spi2-core python3-pyatspi dbus-bin
+  at-spi2-core python3-pyatspi dbus-bin sway waybar qt6-wayland
 )
 # clang and its runtime libraries (libFuzzer, ASan, UBSan), for scripts/fuzz.
 FUZZ_PACKAGES=(

@@ -2,7 +2,9 @@
 // virtual X display and a watcher/host written for the test. The test reads the item and
 // its D-Bus menu as a panel does: texts after a success and a failure, the tool tip, the
 // icon's images, the phrase refreshed when the menu is about to open, modal alerts that
-// menu events cannot stack, and a second launch that shows the running one.
+// menu events cannot stack, a second launch that shows the running one, and one menu for
+// either click (the panel's), with the app's own copy and its key equivalents for a panel
+// that passes the plain click on.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -482,6 +484,30 @@ TEST_F(ReadByAScreenReader, AlertsAreModalAndReadAsTheyAreShown) {
   EXPECT_TRUE(find(page, "push button", "Copy Address").has("focusable"));
   EXPECT_TRUE(find(page, "push button", "OK").has("focusable"));
   closeDialog();
+}
+
+TEST_F(StatusNotifierTray, OneMenuForEitherClickAndTheAppsOwnCopyKeepsItsKeyEquivalents) {
+  ASSERT_TRUE(server_.waitForRequests(1, 20s)) << helper_->log();
+  // The panel is told to open its menu, the exported one, on a plain click too; that menu
+  // shows no key equivalent, since the panel never passes keys on.
+  EXPECT_EQ(host_->itemProperty(item_, "ItemIsMenu"), QVariant(true));
+  const auto layout = host_->menuLayout(item_);
+  ASSERT_TRUE(layout.has_value());
+  for (const auto& entry : *layout) {
+    EXPECT_FALSE(entry.properties.contains("shortcut")) << entry.label().toStdString();
+  }
+
+  // A panel that passes the plain click on all the same gets the app's own copy, where
+  // Ctrl+S works; once it closes, the exported menu is without key equivalents again.
+  ASSERT_TRUE(host_->click(item_, "Activate", 600, 10));
+  const auto menuShown = [&] { return !display_->windowIdsOf(helper_->pid()).empty(); };
+  ASSERT_TRUE(test::waitFor(menuShown, 10s)) << helper_->log();
+  display_->xdotool({"key", "ctrl+s"});
+  EXPECT_TRUE(server_.waitForRequests(2, 20s)) << "Ctrl+S syncs\n" << helper_->log();
+  ASSERT_TRUE(test::waitFor([&] { return !menuShown(); }, 10s));
+  const auto entry = host_->menuEntry(item_, "Sync Now");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_FALSE(entry->properties.contains("shortcut"));
 }
 
 // A resume as logind reports it, on a private system bus: PrepareForSleep(true) before the

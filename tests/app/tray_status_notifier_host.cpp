@@ -276,6 +276,12 @@ bool StatusNotifierHost::menuEvent(const QString& service, int id, const QString
   return client_.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
+bool StatusNotifierHost::click(const QString& service, const QString& method, int x, int y) const {
+  QDBusMessage call = QDBusMessage::createMethodCall(service, kItemPath, kItemInterface, method);
+  call << x << y;
+  return client_.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
 bool StatusNotifierHost::aboutToShow(const QString& service, int id) const {
   QDBusMessage call =
       QDBusMessage::createMethodCall(service, kMenuPath, kMenuInterface, "AboutToShow");

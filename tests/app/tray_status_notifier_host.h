@@ -98,6 +98,9 @@ class StatusNotifierHost {
   // does when the user acts on it; true when the item answered.
   bool menuEvent(const QString& service, int id, const QString& eventId) const;
   bool aboutToShow(const QString& service, int id) const;
+  // Calls `method` of the item ("Activate", "ContextMenu", …) at the screen position `x`, `y`,
+  // as a panel does for a click on the icon; true when the item answered.
+  bool click(const QString& service, const QString& method, int x, int y) const;
 
   struct Watcher;  // the exported object, defined in the .cpp
 
