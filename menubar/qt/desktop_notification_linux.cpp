@@ -11,6 +11,9 @@
 namespace vantorel {
 namespace {
 
+// The launcher's name without ".desktop", after the session bus name that the app owns.
+constexpr char kDesktopEntry[] = "com.vantorel.helper";
+
 QDBusMessage notificationsCall(const QString& method) {
   return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
                                         QStringLiteral("/org/freedesktop/Notifications"),
@@ -40,7 +43,7 @@ void showDesktopNotification(const std::string& title, const std::string& body) 
         QDBusMessage notify = notificationsCall(QStringLiteral("Notify"));
         notify << QStringLiteral("Vantorel Helper") << 0u << QStringLiteral("vantorel-helper")
                << summary << (markup ? plain.toHtmlEscaped() : plain) << QStringList()
-               << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("vantorel-helper")}}
+               << QVariantMap{{QStringLiteral("desktop-entry"), QLatin1String(kDesktopEntry)}}
                << -1;
         bus.asyncCall(notify);
       });
