@@ -123,7 +123,7 @@ int runTrayApp(int argc, char** argv, const SyncSettings& settings,
   // Also the title that a panel shows for the item (in its list of hidden icons, say).
   QApplication::setApplicationName(QStringLiteral("Vantorel Helper"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vantorel Helper"));
-  QApplication::setDesktopFileName(QStringLiteral("vantorel-helper"));
+  QApplication::setDesktopFileName(QStringLiteral("com.vantorel.helper"));
   QApplication::setQuitOnLastWindowClosed(false);
   // Answers another launch from here on, the wait for a tray included: the lock is taken.
   AppDelegate* running = nullptr;

@@ -70,8 +70,40 @@ endif()
 if(UNIX AND NOT APPLE)
   install(FILES packaging/icons/vantorel-helper.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT helper)
-  install(FILES packaging/linux/vantorel-helper.desktop
+  # The same icon as PNGs for the panels and menus that take no SVG, rendered at build time.
+  find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
+  set(_vantorel_png_icons "")
+  foreach(size 32 48 64 128 256 512)
+    set(png ${_vantorel_packaging_out}/icons/${size}x${size}/vantorel-helper.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_vantorel_packaging_out}/icons/${size}x${size}
+      COMMAND ${VANTOREL_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
+              ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
+      COMMENT "Rendering the ${size}x${size} icon")
+    list(APPEND _vantorel_png_icons ${png})
+    install(FILES ${png}
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT helper)
+  endforeach()
+  add_custom_target(vantorel_png_icons ALL DEPENDS ${_vantorel_png_icons})
+  # The launcher is named after the session bus name that the app owns (com.vantorel.helper),
+  # as the desktop matches a running app to its launcher by that name. Its former name stays
+  # as a hidden entry for panels, favourites and autostart entries that still name it.
+  install(FILES packaging/linux/com.vantorel.helper.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT helper)
+  install(FILES packaging/linux/vantorel-helper-alias.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    RENAME vantorel-helper.desktop COMPONENT helper)
+  install(FILES packaging/linux/com.vantorel.helper.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT helper)
+  # Shell completions, where each shell looks for the completions of installed packages.
+  install(FILES packaging/completions/vantorel-helper.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME vantorel-helper COMPONENT helper)
+  install(FILES packaging/completions/_vantorel-helper
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT helper)
+  install(FILES packaging/completions/vantorel-helper.fish
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT helper)
   # Off by default: a user turns the login item on by copying it into ~/.config/autostart.
   install(FILES packaging/linux/vantorel-helper-autostart.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/vantorel-helper/autostart

@@ -24,20 +24,22 @@ TOOLS_PACKAGES=(
 )
 # The test suite: GoogleTest, cpp-httplib for the loopback servers, openssl for their
 # certificates, the sqlite3 shell for fixtures, faketime for runs at a chosen local time, and
-# real servers on loopback: nginx (a TLS reverse proxy with HTTP/2) and tinyproxy.
+# real servers on loopback: nginx (a TLS reverse proxy with HTTP/2) and tinyproxy; the shells
+# that load the completions.
 TEST_PACKAGES=(
   libgtest-dev libcpp-httplib-dev libssl-dev openssl sqlite3 faketime nginx-light tinyproxy
+  bash zsh fish
 )
 # Building the Debian package: dh with its CMake build system and dh_installsystemduser, and
-# dpkg-buildpackage.
+# dpkg-buildpackage; the source package's tarball from git (scripts/source-package).
 PACKAGE_PACKAGES=(
-  debhelper dpkg-dev
+  debhelper dpkg-dev git xz-utils
 )
 # scripts/package-check: lintian, hardening-check (devscripts) with readelf (binutils),
-# installing the package, and the validators of the unit files, the .desktop files and the
-# man page.
+# installing the package, and the validators of the unit files, the .desktop files, the
+# AppStream metadata and the man page.
 PACKAGE_CHECK_PACKAGES=(
-  lintian devscripts binutils apt systemd desktop-file-utils groff-base man-db gzip
+  lintian devscripts binutils apt systemd desktop-file-utils appstream groff-base man-db gzip
 )
 # Testing the tray app: a font, a virtual X display, a window manager, an XEmbed tray,
 # xdotool, and a private session bus for the StatusNotifier tests (their watcher and host
@@ -80,7 +82,7 @@ ensure_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    echo "Install them as root (or with sudo where you use it): apt-get install ${missing[*]}" >&2
     exit 1
   fi
   echo "Installing: ${missing[*]}"

@@ -29,6 +29,7 @@ LINUX_TEST_FILES = {
     "tests/app/tray_module_test.cpp",
     "tests/app/module_refusal_test.cpp",
     "tests/app/shared_object_test.cpp",
+    "tests/packaging/completions_test.cpp",
 }
 
 LINUX_ONLY = [

@@ -1,6 +1,7 @@
 // The built helper's --version and --help: exact matching, standard output, exit status.
 #include <gtest/gtest.h>
 
+#include "config/build_info.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -9,6 +10,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ProcessResult;
+
+const std::string kVersionLine = std::string("vantorel-helper ") + build::kAppVersion + "\n";
 
 class CliInfo : public ::testing::Test {
  protected:
@@ -27,9 +30,9 @@ TEST_F(CliInfo, ExactArgumentsPrintTheirTextAndExitZero) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"--version"}, "vantorel-helper 0.1.0\n"},
-      {{"first", "--version", "last"}, "vantorel-helper 0.1.0\n"},
-      {{"--help", "--version"}, "vantorel-helper 0.1.0\n"},
+      {{"--version"}, kVersionLine},
+      {{"first", "--version", "last"}, kVersionLine},
+      {{"--help", "--version"}, kVersionLine},
   };
   for (const auto& c : cases) {
     const ProcessResult result = run(c.args);
@@ -38,6 +41,18 @@ TEST_F(CliInfo, ExactArgumentsPrintTheirTextAndExitZero) {
     EXPECT_EQ(result.err, "") << c.args[0];
   }
 }
+
+#ifdef VANTOREL_VERSION_SCRIPT
+// The built program is the version that the source tree names now: the release, or a
+// development build of the checked-out commit (a build configured before a commit is out of
+// date).
+TEST_F(CliInfo, VersionIsTheOneTheTreeNames) {
+  const ProcessResult tree = test::runProcess({"/bin/sh", VANTOREL_VERSION_SCRIPT}, {}, 20s);
+  ASSERT_EQ(tree.exitCode, 0) << tree.err;
+  ASSERT_FALSE(tree.out.empty());
+  EXPECT_EQ(run({"--version"}).out, "vantorel-helper " + tree.out);
+}
+#endif
 
 TEST_F(CliInfo, HelpNamesEveryModeOnStandardOutput) {
   const ProcessResult result = run({"x", "--help"});
@@ -62,7 +77,7 @@ TEST_F(CliInfo, NearMissesAreNotInformational) {
   const ProcessResult result = run({"--version=1", "-version", "--VERSION", "--version ", "-help",
                                     "--Help", "--help=all", "-h", "-v", "help"});
   EXPECT_NE(result.exitCode, 0);
-  EXPECT_EQ(result.out.find("0.1.0"), std::string::npos);
+  EXPECT_EQ(result.out.find(build::kAppVersion), std::string::npos);
   EXPECT_EQ(result.out.find("Usage:"), std::string::npos);
 }
 
