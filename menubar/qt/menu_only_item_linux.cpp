@@ -112,13 +112,16 @@ struct MenuOnlyItem::Object : QDBusVirtualObject {
         continue;
       }
       QVariantList values = arguments;
+      // QGenericArgument keeps only pointers: the type names and values live here until the
+      // call returns.
+      QByteArray typeNames[2];
       QGenericArgument passed[2];
       for (int k = 0; k < values.size(); ++k) {
         if (!values[k].convert(method.parameterMetaType(k))) {
           return refuse(bus, message, QDBusError::InvalidArgs, message.member());
         }
-        passed[k] =
-            QGenericArgument(method.parameterTypeName(k).constData(), values[k].constData());
+        typeNames[k] = method.parameterTypeName(k);
+        passed[k] = QGenericArgument(typeNames[k].constData(), values[k].constData());
       }
       method.invoke(qtItem, Qt::DirectConnection, passed[0], passed[1]);
       return reply(bus, message);
