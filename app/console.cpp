@@ -78,6 +78,10 @@ void Console::failure(const std::string& text) const {
   writeLines(err, errIsJournal ? "<3>" : "", text);
 }
 
+void Console::warning(const std::string& text) const {
+  writeLines(err, errIsJournal ? "<4>" : "", text);
+}
+
 int Console::finish(int status) const {
   out.flush();
   if (!out.fail()) return status;

@@ -36,7 +36,8 @@ class DescriptorOutput : public std::streambuf {
 
 // Where the one-line outcomes go. When a stream is connected to the systemd journal, every
 // line written to it begins with the priority prefix that journald reads and strips: "<6>"
-// (info) for success on `out`, "<3>" (error) for failure on `err`. Elsewhere (a terminal, a
+// (info) for success on `out`, "<3>" (error) for failure and "<4>" (warning) for a warning
+// on `err`. Elsewhere (a terminal, a
 // file, a pipe) lines are written as they are.
 struct Console {
   std::ostream& out;
@@ -50,6 +51,8 @@ struct Console {
   void success(const std::string& text) const;
   // Writes `text` and a newline to `err` and flushes it.
   void failure(const std::string& text) const;
+  // The same for something that went wrong beside a success: a warning to the journal.
+  void warning(const std::string& text) const;
   // The end of every mode that prints: flushes `out`, and when any write to it failed or
   // was cut short, writes "write error: " and the cause (strerror of the failed write) to
   // `err` and returns 1. Otherwise returns `status`.

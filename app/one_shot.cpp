@@ -17,7 +17,7 @@ int runOneShot(const SyncSettings& settings, const Console& console) {
   // run a success (the service has the data), but the configuration tells of an older one:
   // said on the error stream, so that the output line stays as scripts read it.
   if (result.recordError) {
-    console.failure("The sync could not be recorded: " + result.recordError->reason);
+    console.warning("The sync could not be recorded: " + result.recordError->reason);
   }
   console.success("Synced: daily " + std::to_string(result.daily) + ", sleep " +
                   std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts));

@@ -31,8 +31,8 @@ constexpr const char* kSaveFailed = "Could not save the token";
 std::string failureHint(FailureClass failure) {
   switch (failure) {
     case FailureClass::kNoNetwork:
-      return "This computer seems to be offline: check its network connection. The next sync "
-             "tries again.";
+      return "This computer seems to be offline, or apiUrl names a host that does not exist: "
+             "check the network connection and apiUrl. The next sync tries again.";
     case FailureClass::kServerDown:
       return "The service could not be reached; it may be down for a moment. The next sync "
              "tries again.";

@@ -348,8 +348,9 @@ FailureClass transportClassOf(const Ending& ending, CURL* curl,
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
       return FailureClass::kServerDown;
+    // A trust file that cannot be read (CURLE_SSL_CACERT_BADFILE) is this machine's setting,
+    // not the server's certificate: its message names where the setting came from.
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
       return FailureClass::kCertificate;

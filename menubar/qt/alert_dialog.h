@@ -57,7 +57,7 @@ class AlertDialog : public QDialog {
 
  private:
   void limitField(const MaskedField& spec, QVBoxLayout& texts);
-  // The spec's buttons, in `box_`, the first the default.
+  // The AlertSpec's buttons, in `box_`, the first the default.
   void addButtons(const std::vector<std::string>& titles);
   QPushButton* addCopyButton(const QString& address);
   void requireFieldText();

@@ -25,7 +25,6 @@ class MenuOnlyItem {
   // nothing, when there is none (an XEmbed tray, the macOS menu bar, no panel yet) or when
   // it is already taken over.
   bool install();
-  bool installed() const { return object_ != nullptr; }
   // Tell the panel to read the icon, the tool tip or the menu's path again. Qt's own signals of the
   // change no longer reach the panel once the item is taken over; without it, nothing is sent.
   void iconChanged();

@@ -82,6 +82,16 @@ struct MenuOnlyItem::Object : QDBusVirtualObject {
     return all;
   }
 
+  std::optional<QVariant> property(const QString& name) const {
+    if (name == QLatin1String("ItemIsMenu")) return QVariant(true);
+    const QByteArray key = name.toLatin1();
+    const QMetaObject* meta = qtItem->metaObject();
+    const int index = meta->indexOfProperty(key.constData());
+    if (index >= meta->propertyOffset()) return meta->property(index).read(qtItem);
+    if (qtItem->dynamicPropertyNames().contains(key)) return qtItem->property(key.constData());
+    return std::nullopt;
+  }
+
   bool answerProperties(const QDBusMessage& message, const QDBusConnection& bus) const {
     const QVariantList arguments = message.arguments();
     const QString interface = arguments.value(0).toString();
@@ -92,10 +102,12 @@ struct MenuOnlyItem::Object : QDBusVirtualObject {
       return reply(bus, message, {QVariant::fromValue(properties())});
     }
     const QString name = arguments.value(1).toString();
-    const QVariantMap all = properties();
-    if (!all.contains(name)) return refuse(bus, message, QDBusError::UnknownProperty, name);
+    // Hosts read one property after each change signal: only that one is made (the icon's
+    // pixmaps are converted only when asked for).
+    const std::optional<QVariant> value = property(name);
+    if (!value) return refuse(bus, message, QDBusError::UnknownProperty, name);
     if (message.member() == QLatin1String("Get")) {
-      return reply(bus, message, {QVariant::fromValue(QDBusVariant(all.value(name)))});
+      return reply(bus, message, {QVariant::fromValue(QDBusVariant(*value))});
     }
     return refuse(bus, message, QDBusError::PropertyReadOnly, name);
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
 #include <cstdio>
@@ -48,7 +49,11 @@ void QtUi::raiseModal() {
 void QtUi::openUrl(const std::string& url, std::function<void()> failed) {
   const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
   if (!address.isValid() || address.scheme().isEmpty()) return failed();
-  openInBrowser(address, std::move(failed));
+  // An opener may report long after this call; by then the layer (and the delegate that
+  // `failed` calls) may be gone.
+  openInBrowser(address, [alive = QPointer<QObject>(&mainThread_), failed = std::move(failed)] {
+    if (alive) failed();
+  });
 }
 
 void QtUi::notify(const NotificationSpec& notification) {

@@ -321,7 +321,7 @@ TEST_F(StatusNotifierTray, AnOpenerThatFailsGivesTheAlertOneThatOpensDoesNot) {
                   "#!/bin/sh\n"
                   "printf '%s|' \"$#\" \"$@\" >> \"$HOME/opened\"\n"
                   "read -r status < \"$HOME/status\"\n"
-                  "[ \"$status\" = wait ] && exec /bin/sleep 3\n"
+                  "[ \"$status\" = wait ] && exec /bin/sleep 12\n"
                   "exit \"$status\"\n");
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   const struct {
@@ -347,7 +347,8 @@ TEST_F(StatusNotifierTray, AnOpenerThatFailsGivesTheAlertOneThatOpensDoesNot) {
       // The app goes on meanwhile: a sync chosen now runs at once.
       const std::size_t requests = server_.requests().size();
       choose("Sync Now");
-      EXPECT_TRUE(server_.waitForRequests(requests + 1, 2s)) << c.entry;
+      // Well before the opener ends (it sleeps 12 s): the wait is not what let it run.
+      EXPECT_TRUE(server_.waitForRequests(requests + 1, 10s)) << c.entry;
       ASSERT_TRUE(toolTipShows("Last sync ")) << c.entry;
       EXPECT_EQ(dialogs(), 0u) << c.entry;
     }

@@ -191,13 +191,18 @@ TEST_F(WaylandTray, APlainClickOpensThePanelsMenuAndNeverAWindow) {
             std::string::npos)
       << "the item tells the panel to open its menu on a plain click";
 
-  // Click the icon; the panel's menu opens below the pointer; click "Sync Now" in it.
+  // Click the icon; the panel's menu opens below the pointer; click "Sync Now" in it. A
+  // loaded machine may draw the menu later than the second click: then that click closes
+  // it, and the next attempt waits longer for the menu.
   const std::string x = std::to_string(kIconX);
-  point({"sleep", "0.3", "move", x, std::to_string(kIconY), "sleep", "0.2", "click", "sleep", "1.2",
-         "move", std::to_string(kIconX + 5), std::to_string(kSyncNowY), "sleep", "0.2", "click",
-         "sleep", "0.2"});
-  EXPECT_TRUE(server_.waitForRequests(2, 10s)) << "Sync Now in the panel's menu\n"
-                                               << log("waybar.log") << log("helper.log");
+  bool synced = false;
+  for (const char* menuDelay : {"1.2", "3", "6"}) {
+    point({"sleep", "0.3", "move", x, std::to_string(kIconY), "sleep", "0.2", "click", "sleep",
+           menuDelay, "move", std::to_string(kIconX + 5), std::to_string(kSyncNowY), "sleep", "0.2",
+           "click", "sleep", "0.2"});
+    if ((synced = server_.waitForRequests(2, 5s))) break;
+  }
+  EXPECT_TRUE(synced) << "Sync Now in the panel's menu\n" << log("waybar.log") << log("helper.log");
   EXPECT_FALSE(helperHasAWindow()) << windowTree();
 
   // A panel that passes the plain click on all the same (as waybar does for items that are

@@ -5,12 +5,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/iso_time.h"
 #include "base/sync_error.h"
 #include "config/config.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -444,18 +448,31 @@ TEST_F(SyncRun, StalledServerEndsWithinTheBounds) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
 }
 
+// Only the proxy variables that a test sets: the machine's own (a lower-case https_proxy
+// read first, a no_proxy) would send its request elsewhere, or to a name lookup.
+struct ProxyEnvironment {
+  explicit ProxyEnvironment(const std::vector<std::pair<const char*, std::string>>& set) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+      cleared.emplace_back(name, std::nullopt);
+    }
+    for (const auto& [name, value] : set) chosen.emplace_back(name, value);
+  }
+  std::deque<test::ScopedEnv> cleared;
+  std::deque<test::ScopedEnv> chosen;  // restored first, to what was cleared
+};
+
 TEST_F(SyncRun, LoopbackRequestsNeverGoThroughAProxy) {
   test::SilentServer proxy;
   const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
-  ::setenv("http_proxy", proxyUrl.c_str(), 1);
-  ::setenv("HTTPS_PROXY", proxyUrl.c_str(), 1);
   IngestTestServer server;
   configure(server.baseUrl());
   SyncSettings s = settings();
   s.http.waitLimit = 5s;
-  EXPECT_EQ(performSync(s), SyncResult{});
-  ::unsetenv("http_proxy");
-  ::unsetenv("HTTPS_PROXY");
+  {
+    const ProxyEnvironment environment({{"http_proxy", proxyUrl}, {"HTTPS_PROXY", proxyUrl}});
+    EXPECT_EQ(performSync(s), SyncResult{});
+  }
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -463,10 +480,12 @@ TEST_F(SyncRun, AProxyThatIsDownIsTheProxysFailure) {
   // The service's name goes to the proxy unresolved, and nothing answers at the proxy's
   // loopback address: no name is looked up.
   const std::string proxy = "http://127.0.0.1:" + std::to_string(test::unusedPort());
-  ::setenv("HTTPS_PROXY", proxy.c_str(), 1);
   configure("https://service.invalid");
-  const std::string message = failure(settings());
-  ::unsetenv("HTTPS_PROXY");
+  std::string message;
+  {
+    const ProxyEnvironment environment({{"HTTPS_PROXY", proxy}});
+    message = failure(settings());
+  }
   EXPECT_NE(message.find("proxy"), std::string::npos) << message;
   EXPECT_EQ(failureClass_, FailureClass::kProxy);
 }
