@@ -18,6 +18,7 @@ constexpr FlagMode kFlagsByPrecedence[] = {
     {flag::kSetToken,     Mode::kSetToken},
     {flag::kStatus,       Mode::kStatus},
     {flag::kPrintPayload, Mode::kPrintPayload},
+    {flag::kLoginItem,    Mode::kLoginItem},
     {flag::kVersion,      Mode::kVersion},
     {flag::kHelp,         Mode::kHelp},
 };
@@ -37,6 +38,24 @@ bool hasArgument(int argc, const char* const* argv, const char* argument) {
     if (argv[i] != nullptr && std::strcmp(argv[i], argument) == 0) return true;
   }
   return false;
+}
+
+std::optional<LoginItemAction> loginItemAction(int argc, const char* const* argv) {
+  constexpr struct {
+    const char* word;
+    LoginItemAction action;
+  } kActions[] = {{"register", LoginItemAction::kRegister},
+                  {"unregister", LoginItemAction::kUnregister},
+                  {"status", LoginItemAction::kStatus}};
+  for (int i = 0; i + 1 < argc; ++i) {
+    if (argv[i] == nullptr || std::strcmp(argv[i], flag::kLoginItem) != 0) continue;
+    const char* word = argv[i + 1];
+    for (const auto& entry : kActions) {
+      if (word != nullptr && std::strcmp(word, entry.word) == 0) return entry.action;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vantorel

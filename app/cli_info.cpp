@@ -1,6 +1,7 @@
 // The texts of --version and --help.
 #include "app/cli_info.h"
 
+#include "app/login_item.h"
 #include "config/build_info.h"
 
 namespace vantorel {
@@ -23,7 +24,8 @@ std::string helpText() {
          "                   (hidden when typed at a terminal), store it, and exit\n"
          "  --status         show whether a token is set, the API URL, the database, the\n"
          "                   last sync and the tray app; exit 1 when a sync could not start\n"
-         "  --print-payload  print the document a sync would upload now, and exit\n"
+         "  --print-payload  print the document a sync would upload now, and exit\n" +
+         loginItemHelp() +
          "  --version        print the version and exit\n"
          "  --help           print this help and exit\n"
          "\n"

@@ -8,6 +8,7 @@
 #include "app/arguments.h"
 #include "app/cli_info.h"
 #include "app/console.h"
+#include "app/login_item.h"
 #include "app/one_shot.h"
 #include "app/print_payload.h"
 #include "app/set_token.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     case Mode::kPrintPayload:
       return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
                                        console);
+    case Mode::kLoginItem:
+      return vantorel::runLoginItem(vantorel::loginItemAction(argc, argv), console);
     case Mode::kVersion:
       console.out << vantorel::versionText();
       return console.finish(0);

@@ -6,7 +6,6 @@ set(VANTOREL_BUNDLE_NAME "Vantorel Helper")
 set(VANTOREL_BUNDLE_EXECUTABLE "Vantorel Helper")
 set(VANTOREL_SYNC_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.sync")
 set(VANTOREL_LOGIN_AGENT_LABEL "${VANTOREL_BUNDLE_ID}.login")
-set(VANTOREL_LOGIN_ITEM_TOOL vantorel-login-item)
 # Read by CMake's Info.plist generation, which sees this directory's variables.
 set(VANTOREL_APP_DATA_USAGE "Vantorel Helper reads the recorder app's health database, read \
 only, to upload your daily, sleep and workout summaries to Vantorel.")
@@ -67,18 +66,6 @@ set_target_properties(vantorel-helper PROPERTIES
   MACOSX_BUNDLE_COPYRIGHT "Copyright © 2026 Vantorel")
 
 if(VANTOREL_TRAY)
-  # The login item on macOS 13 and later: a small tool in Contents/MacOS, so that the main
-  # bundle it registers with SMAppService is the app. Built into the bundle, it is installed
-  # with it (the bundle's install copies the whole folder).
-  add_executable(${VANTOREL_LOGIN_ITEM_TOOL} app/login_item_mac.mm)
-  target_compile_options(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE -fobjc-arc)
-  target_link_libraries(${VANTOREL_LOGIN_ITEM_TOOL} PRIVATE "-framework Foundation"
-                        "-framework ServiceManagement")
-  set_target_properties(${VANTOREL_LOGIN_ITEM_TOOL} PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY "$<TARGET_BUNDLE_CONTENT_DIR:vantorel-helper>/MacOS")
-  vantorel_target_settings(${VANTOREL_LOGIN_ITEM_TOOL})
-  add_dependencies(vantorel-helper ${VANTOREL_LOGIN_ITEM_TOOL})
-
   # Qt's frameworks and plugins, and every other non-system library that the tray module in
   # Contents/PlugIns links (such as Homebrew's ICU), copied into the installed bundle by
   # macdeployqt, through a script of our own that quotes the bundle's name
@@ -90,7 +77,6 @@ if(VANTOREL_TRAY)
   include(cmake/VantorelDeploy.cmake)
   vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app"
     MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>"
-    TOOLS "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/MacOS/${VANTOREL_LOGIN_ITEM_TOOL}"
     IDENTITY "${VANTOREL_CODESIGN_IDENTITY}")
   qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
     CONTENT "${_vantorel_deploy_content}")

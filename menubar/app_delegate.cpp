@@ -65,10 +65,20 @@ std::string failureHint(FailureClass failure) {
   return {};
 }
 
+std::string notificationsOffNote(NotificationRefusal why) {
+  if (why == NotificationRefusal::kNotAllowed) return menu_text::kNotificationsNotAllowed;
+  return std::string(
+             "Notifications are off for Vantorel Helper, so sync failures show only "
+             "here: allow them in ") +
+         notificationSettingsPlace() + ".";
+}
+
 AppDelegate::AppDelegate(UiLayer& ui, SyncSettings settings, SyncFunction sync)
     : ui_(ui), settings_(std::move(settings)), sync_(std::move(sync)) {}
 
 void AppDelegate::launch() {
+  // Before the accessory set-up, which asks for notifications where the desktop asks.
+  ui_.watchNotificationRefusal([this](NotificationRefusal why) { notificationsRefused(why); });
   ui_.becomeAccessory();
   statusItem_ = &ui_.createStatusItem();
   statusItem_->setImage(menu_text::kProductName);
@@ -113,9 +123,21 @@ void AppDelegate::showStatus(const std::string& text, const std::string& detail)
   if (!statusLine_) return;
   statusLine_->setTitle(text);
   // The menu entry may be shortened for display; the tool tip has room for the whole text.
-  if (statusItem_) {
-    statusItem_->setToolTip(std::string(menu_text::kProductName) + "\n" + text + detail);
-  }
+  toolTipStatus_ = text + detail;
+  showToolTip();
+}
+
+void AppDelegate::showToolTip() {
+  if (!statusItem_ || !statusLine_) return;
+  statusItem_->setToolTip(std::string(menu_text::kProductName) + "\n" + toolTipStatus_ +
+                          notificationsOff_);
+}
+
+void AppDelegate::notificationsRefused(NotificationRefusal why) {
+  // Failures that would have been notified show in the menu and the tool tip only: the tool
+  // tip says so from now on, once, rather than an alert the user did not ask for.
+  notificationsOff_ = "\n" + notificationsOffNote(why);
+  showToolTip();
 }
 
 void AppDelegate::refreshStatus() {

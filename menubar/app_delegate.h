@@ -38,6 +38,11 @@ inline constexpr const char* kIconGone =
 inline constexpr const char* kTokenRefusedHint =
     "The service did not accept the sync token: use Configure Sync Token\u2026 to paste it "
     "again.";
+// Added, on a line of its own, to the tool tip once the system has refused notifications to
+// this build: sync failures then show only in the menu and the tool tip.
+inline constexpr const char* kNotificationsNotAllowed =
+    "The system refused notifications to this build of Vantorel Helper, so sync failures "
+    "show only here.";
 // Put beside the last sync's phrase when it could not be written to the configuration.
 inline constexpr const char* kNotRecorded = " (not recorded)";
 // The most that the token field takes, in the UTF-16 code units that the field counts: a
@@ -47,6 +52,9 @@ inline constexpr const char* kNotRecorded = " (not recorded)";
 // refuses what the rule would take, such as the longest token pasted with a line break.
 inline constexpr std::size_t kTokenFieldMaxLength = kMaxTokenInputBytes;
 }  // namespace menu_text
+
+// The tool tip's line for notifications that the service refused for `why`.
+std::string notificationsOffNote(NotificationRefusal why);
 
 // One plain sentence of what the user can do about a failure of `failure`, shown before or
 // after the exact description; empty for FailureClass::kUnknown.
@@ -141,6 +149,9 @@ class AppDelegate {
   void pageNotOpened(const std::string& url);
   // The status line `text`, and the tool tip with `detail` on a line of its own after it.
   void showStatus(const std::string& text, const std::string& detail);
+  // The tool tip: the product name, the status and its detail, and the notifications' note.
+  void showToolTip();
+  void notificationsRefused(NotificationRefusal why);
   // A menu action that does nothing but raise the open alert while one is open.
   std::function<void()> whenNoModal(void (AppDelegate::*action)());
   // Runs `alert` modally; afterwards shows a sync failure that came in meanwhile.
@@ -176,6 +187,11 @@ class AppDelegate {
   std::optional<Failure> deferredFailure_;
   // The address of a page whose opener failed while another alert was open.
   std::optional<std::string> deferredPage_;
+  // The status and its detail as the tool tip shows them, and the line that says the
+  // desktop refused notifications (empty until it has): it stays for the life of the
+  // process, since the refusal does too.
+  std::string toolTipStatus_;
+  std::string notificationsOff_;
 };
 
 }  // namespace vantorel

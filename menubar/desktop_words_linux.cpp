@@ -24,6 +24,7 @@ std::string shellWord(const std::string& word) {
 }  // namespace
 
 const char* iconPlace() { return "the system tray or panel"; }
+const char* notificationSettingsPlace() { return "the desktop's notification settings"; }
 
 std::string oneShotCommand(const std::string& program) {
   // Started by its name on PATH (a desktop launcher does), that name finds it again.

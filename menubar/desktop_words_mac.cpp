@@ -30,6 +30,7 @@ std::string shellQuoted(const std::string& word) {
 }  // namespace
 
 const char* iconPlace() { return "the menu bar"; }
+const char* notificationSettingsPlace() { return "System Settings \u203A Notifications"; }
 
 // The bundle's executable is on no PATH, and Finder starts it by its full path anyway.
 std::string oneShotCommand(const std::string&) {

@@ -127,6 +127,12 @@ struct NotificationSpec {
   bool transient = false;
 };
 
+// Why the desktop's notification service shows none of the app's notifications.
+enum class NotificationRefusal {
+  kTurnedOff,   // the user declined them, or turned them off for the app
+  kNotAllowed,  // the system refused them to this build (such as an unsigned one)
+};
+
 // A repeating timer; it stops when the handle is destroyed.
 class Timer {
  public:
@@ -158,6 +164,12 @@ class UiLayer {
   // thread, for as long as the layer lives.
   virtual void notify(const NotificationSpec& notification) = 0;
   void notify(const std::string& title, const std::string& body) { notify({title, body, {}}); }
+  // Calls `refused` once, on the main thread, when the notification service has refused the
+  // app's notifications (from then on notify() shows nothing), also for a refusal that came
+  // before this call. Never where the service does not say so, as by default.
+  virtual void watchNotificationRefusal(std::function<void(NotificationRefusal)> refused) {
+    (void)refused;
+  }
   // A localized short phrase for `epochSeconds` relative to the current time.
   virtual std::string relativePhrase(std::int64_t epochSeconds) = 0;
   // Calls `tick` on the main thread every `interval`, first one interval from now.

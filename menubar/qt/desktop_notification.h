@@ -1,6 +1,7 @@
 // Desktop notifications: the system's service for short messages outside any window.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "menubar/ui_layer.h"
@@ -28,5 +29,11 @@ class DesktopNotifier {
  private:
   std::shared_ptr<State> state_;
 };
+
+// Calls `refused` once, on the main thread, when the notification service refuses the app's
+// notifications (on macOS: the user declined them, or the system refused this build), also
+// when that happened before this call. Never on Linux, whose service does not say so.
+// Main thread only; needs a QApplication.
+void watchNotificationRefusal(std::function<void(NotificationRefusal)> refused);
 
 }  // namespace vantorel

@@ -168,6 +168,10 @@ void DesktopNotifier::show(const NotificationSpec& notification) {
       });
 }
 
+// The freedesktop service says nothing of notifications that the user turned off for the app:
+// it takes them and shows none, so there is no refusal to pass on.
+void watchNotificationRefusal(std::function<void(NotificationRefusal)>) {}
+
 }  // namespace vantorel
 
 #include "desktop_notification_linux.moc"

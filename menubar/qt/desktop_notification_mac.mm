@@ -2,7 +2,9 @@
 #import <Foundation/Foundation.h>
 #import <UserNotifications/UserNotifications.h>
 
+#include <QCoreApplication>
 #include <atomic>
+#include <optional>
 
 #include "menubar/qt/desktop_notification.h"
 #include "menubar/qt/desktop_notification_mac.h"
@@ -28,17 +30,40 @@ VantorelNotificationPresenter* presenter = nil;
 // Set once the user or the system has said no; later notifications are not handed over.
 std::atomic<bool> refused{false};
 std::atomic_flag refusalLogged;  // clear
+// Main thread only: who hears of the refusal, the refusal once it has come, and whether it
+// was told.
+std::function<void(NotificationRefusal)> refusalWatcher;
+std::optional<NotificationRefusal> refusal;
+bool refusalTold = false;
+
+void tellRefusal() {
+  if (!refusal || !refusalWatcher || refusalTold) return;
+  refusalTold = true;
+  refusalWatcher(*refusal);
+}
 
 bool inAppBundle() {
   // The service belongs to an app bundle; a bare binary (a build tree) has none to ask.
   return NSBundle.mainBundle.bundleIdentifier != nil;
 }
 
-// Logs why notifications are off, once per process (the completion handlers that call it
-// run on the service's own queue).
+// Logs why notifications are off and tells the watcher, once per process (the completion
+// handlers that call it run on the service's own queue). A refusal with an error is the
+// system's (an unsigned or ad-hoc build may not ask); one without is the user's answer.
 void logRefusal(NSError* error) {
   refused = true;
   if (refusalLogged.test_and_set()) return;
+  const NotificationRefusal why =
+      error != nil ? NotificationRefusal::kNotAllowed : NotificationRefusal::kTurnedOff;
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(
+        app,
+        [why] {
+          refusal = why;
+          tellRefusal();
+        },
+        Qt::QueuedConnection);
+  }
   if (error != nil) {
     NSLog(@"Vantorel Helper: macOS refused notifications (%@); sync failures show in the "
           @"menu only. A build signed with a Developer ID may ask.",
@@ -61,6 +86,11 @@ void prepareDesktopNotifications() {
                         completionHandler:^(BOOL granted, NSError* _Nullable error) {
                           if (!granted) logRefusal(error);
                         }];
+}
+
+void watchNotificationRefusal(std::function<void(NotificationRefusal)> watcher) {
+  refusalWatcher = std::move(watcher);
+  tellRefusal();
 }
 
 // The service keeps nothing of ours between notifications; the bundle's icon is its icon,

@@ -61,6 +61,10 @@ void QtUi::notify(const NotificationSpec& notification) {
   notifier_->show(notification);
 }
 
+void QtUi::watchNotificationRefusal(std::function<void(NotificationRefusal)> refused) {
+  vantorel::watchNotificationRefusal(std::move(refused));
+}
+
 std::string QtUi::relativePhrase(std::int64_t epochSeconds) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
       std::chrono::system_clock::now().time_since_epoch());

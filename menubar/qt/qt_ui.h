@@ -24,6 +24,7 @@ class QtUi : public UiLayer {
   void openUrl(const std::string& url, std::function<void()> failed) override;
   using UiLayer::notify;
   void notify(const NotificationSpec& notification) override;
+  void watchNotificationRefusal(std::function<void(NotificationRefusal)> refused) override;
   std::string relativePhrase(std::int64_t epochSeconds) override;
   std::unique_ptr<Timer> startRepeatingTimer(std::chrono::seconds interval,
                                              std::function<void()> tick) override;

@@ -29,10 +29,6 @@ STAND_INS = os.path.join(ROOT, "scripts", "lib", "apple_sdk")
 MAC_FILE = re.compile(r"(_mac|_macos)\.[^/]+$|\.mm$")
 # Portable files with Apple branches -> the file whose compile command they borrow.
 EXTRA = {"tests/support/descriptors_posix.cpp": "tests/support/descriptors_linux.cpp"}
-# macOS-only programs, with no Linux sibling to borrow flags from, and their flags.
-STANDALONE_FILES = {"app/login_item_mac.mm"}
-STANDALONE = {"directory": ROOT, "file": "",
-              "arguments": ["c++", "-std=c++20", "-Wall", "-Wextra", "-Wpedantic", "-I" + ROOT]}
 # The oldest macOS that the bundle may promise (Qt 6.8's, and the helper's own floor).
 OLDEST_MACOS = "12.0"
 # clang predefines these nullability spellings for Darwin targets; glibc's headers, standing
@@ -152,9 +148,7 @@ def main(build_dir, macos=OLDEST_MACOS):
     host_dirs = host_include_dirs()
     failed = not run_controls(host_dirs)
     for path, borrowed in sorted(targets.items()):
-        if borrowed is None and path in STANDALONE_FILES:
-            entry = STANDALONE
-        elif borrowed in by_file:
+        if borrowed in by_file:
             entry = by_file[borrowed]
         else:
             print(f"{path}: no Linux sibling with a compile command in {build_dir}",

@@ -9,12 +9,12 @@
 #   - a faked-Darwin configure (cmake/toolchains/fake-darwin.cmake) of the project without
 #     the tray app: the bundle's Info.plist, its Resources, the install rules, CPack's
 #     generator, and which tests a non-Linux build leaves out; and one with the tray app
-#     against a stand-in Qt package (scripts/lib/apple_qt): the module, the login-item tool,
-#     the deployment script and the deployment target;
+#     against a stand-in Qt package (scripts/lib/apple_qt): the module, the login item in
+#     the app's own executable, the deployment script and the deployment target;
 #   - Info.plist and the LaunchAgents that install-sync-agent --print and
 #     install-login-item --print write, parsed with plistlib (scripts/lib/apple_plists.py);
 #     install-sync-agent against a stand-in launchctl, install-login-item against a
-#     stand-in sw_vers and login-item tool;
+#     stand-in sw_vers and app executable;
 #   - every macOS-only file compiled by clang for a Darwin target at macOS 12, availability
 #     and ARC enforced, against the SDK stand-ins in scripts/lib/apple_sdk
 #     (scripts/lib/apple_branches.py, which also lists the Apple branches that only a Mac
@@ -101,12 +101,12 @@ CASES
 }
 
 # apple_deploy_script: the body of our Qt deployment script hands the bundle's name to
-# qt_deploy_runtime_dependencies as one argument, whatever it holds, asks macdeployqt to sign
-# what it rewrites (ad hoc, or with the identity given, then with the hardened runtime and a
-# timestamp), and signs our own tools in the bundle before that. A stand-in of that function
-# (the same option names as Qt's) and a stand-in codesign record what they were given. The
-# last rows are the negative controls: a body without the signing option, or without the
-# tool's signature, is refused.
+# qt_deploy_runtime_dependencies as one argument, whatever it holds, and asks macdeployqt to
+# sign what it rewrites (ad hoc, or with the identity given, then with the hardened runtime
+# and a timestamp); it signs nothing itself, as the bundle holds no other executable of ours.
+# A stand-in of that function (the same option names as Qt's) and a stand-in codesign record
+# what they were given. The last rows are the negative controls: a body without the signing
+# option, or one that runs codesign itself, is refused.
 apple_deploy_script() {
   local script=$APPLE_DIR/deploy_check.cmake stubs=$PWD/$APPLE_DIR/deploy-stubs
   mkdir -p "$APPLE_DIR" && rm -rf "$stubs" && mkdir -p "$stubs"
@@ -127,46 +127,44 @@ function(qt_deploy_runtime_dependencies)
     message(FATAL_ERROR "macdeployqt options '${arg_DEPLOY_TOOL_OPTIONS}', not '${OPTIONS}'")
   endif()
 endfunction()
-# An empty MODULES, TOOLS or IDENTITY is one left out.
-vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}" TOOLS "${TOOL}"
-  IDENTITY "${IDENTITY}")
+# An empty MODULES or IDENTITY is one left out.
+vantorel_qt_deploy_content(content "${NAME}" MODULES "${MODULE}" IDENTITY "${IDENTITY}")
 # The faults that the check must catch, made in the body it wrote.
 if(FAULT STREQUAL "unsigned")
   string(REGEX REPLACE "\n  DEPLOY_TOOL_OPTIONS[^\n]*" "" content "${content}")
-elseif(FAULT STREQUAL "tool")
-  string(REGEX REPLACE "execute_process[^)]*\\)" "" content "${content}")
+elseif(FAULT STREQUAL "signs")
+  string(PREPEND content "execute_process(COMMAND codesign --force --sign - \"\${QT_DEPLOY_PREFIX}/${NAME}\")\n")
 endif()
 file(WRITE ${OUT} "${content}")
 set(QT_DEPLOY_PREFIX "${PREFIX}")
 include(${OUT})
 file(READ "$ENV{CODESIGN_CALLS}" calls)
-if(NOT calls STREQUAL "${SIGNED}")
-  message(FATAL_ERROR "codesign got '${calls}', not '${SIGNED}'")
+if(NOT calls STREQUAL "")
+  message(FATAL_ERROR "codesign got '${calls}'")
 endif()
 CMAKE
-  local name module tool identity fault options signed calls=$PWD/$APPLE_DIR/codesign.calls
+  local name module identity fault options calls=$PWD/$APPLE_DIR/codesign.calls
   local prefix=$PWD/$APPLE_DIR/deploy-prefix got
-  while IFS='|' read -r name module tool identity fault options signed; do
+  while IFS='|' read -r name module identity fault options; do
     : > "$calls"
     got=0
     PATH="$stubs:$PATH" CODESIGN_CALLS=$calls cmake -DSOURCE="$PWD" -DNAME="$name" \
-      -DMODULE="$module" -DTOOL="$tool" -DIDENTITY="$identity" -DFAULT="$fault" \
-      -DOPTIONS="$options" -DPREFIX="$prefix" \
-      -DSIGNED="${signed:+$(printf '%s\n' "${signed//@P/$prefix}" | sed 's/+/|/g')
-}" -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" > "$APPLE_DIR/deploy.log" 2>&1 || got=$?
+      -DMODULE="$module" -DIDENTITY="$identity" -DFAULT="$fault" -DOPTIONS="$options" \
+      -DPREFIX="$prefix" -DOUT="$PWD/$APPLE_DIR/deploy_body.cmake" -P "$script" \
+      > "$APPLE_DIR/deploy.log" 2>&1 || got=$?
     if [ -z "$fault" ]; then
-      [ "$got" = 0 ] || apple_fail "the deployment script for \"$name\", \"$module\", \"$tool\", identity '$identity': $(cat "$APPLE_DIR/deploy.log")"
+      [ "$got" = 0 ] || apple_fail "the deployment script for \"$name\", \"$module\", identity '$identity': $(cat "$APPLE_DIR/deploy.log")"
     else
       [ "$got" != 0 ] || apple_fail "the deployment check let a body with the fault '$fault' through"
     fi
   done <<'NAMES'
-Vantorel Helper.app|||||-codesign=-|
-Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so||||-codesign=-|
-Odd "name"; with ${x} and \ .app|||||-codesign=-|
-A.app|A.app/Contents/PlugIns/m.so|A.app/Contents/MacOS/tool|||-codesign=-|--force+--sign+-+@P/A.app/Contents/MacOS/tool+
-A.app||A.app/Contents/MacOS/tool|Developer ID Application: X (T)||-codesign=Developer ID Application: X (T);-hardened-runtime;-timestamp|--force+--options+runtime+--timestamp+--sign+Developer ID Application: X (T)+@P/A.app/Contents/MacOS/tool+
-A.app||||unsigned|-codesign=-|
-A.app||A.app/Contents/MacOS/tool||tool|-codesign=-|--force+--sign+-+@P/A.app/Contents/MacOS/tool+
+Vantorel Helper.app||||-codesign=-
+Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/tray module.so|||-codesign=-
+Odd "name"; with ${x} and \ .app||||-codesign=-
+A.app|A.app/Contents/PlugIns/m.so|||-codesign=-
+A.app||Developer ID Application: X (T)||-codesign=Developer ID Application: X (T);-hardened-runtime;-timestamp
+A.app|||unsigned|-codesign=-
+A.app|||signs|-codesign=-
 NAMES
 }
 
@@ -216,32 +214,32 @@ CASES
 }
 
 # apple_login_item APP: install-login-item from APP's Resources on macOS 13 and later (a
-# stand-in sw_vers says which) hands the login item to the SMAppService tool in
-# Contents/MacOS (a stand-in that records its argument); on macOS 12 it writes the
-# LaunchAgent, and --remove takes that away as well as unregistering.
+# stand-in sw_vers says which) has the app's own executable register the login item (a
+# stand-in that records its arguments); on macOS 12 it writes the LaunchAgent, and --remove
+# takes that away as well as unregistering.
 apple_login_item() {
   local installer="$1/Contents/Resources/install-login-item" stubs=$PWD/$APPLE_DIR/login-stubs
-  local home=$PWD/$APPLE_DIR/login-home calls=$PWD/$APPLE_DIR/login-tool.calls
+  local home=$PWD/$APPLE_DIR/login-home calls=$PWD/$APPLE_DIR/login-program.calls
   local agent=$home/Library/LaunchAgents/com.vantorel.helper.login.plist
   rm -rf "$stubs" && mkdir -p "$stubs"
   printf '#!/bin/sh\necho "$STUB_MACOS"\n' > "$stubs/sw_vers"
-  printf '#!/bin/sh\necho "$1" >> "%s"\n' "$calls" > "$1/Contents/MacOS/vantorel-login-item"
-  chmod +x "$stubs/sw_vers" "$1/Contents/MacOS/vantorel-login-item"
-  local macos arg tool has_agent
-  while IFS='|' read -r macos arg tool has_agent; do
+  printf '#!/bin/sh\necho "$*" >> "%s"\n' "$calls" > "$1/Contents/MacOS/Vantorel Helper"
+  chmod +x "$stubs/sw_vers" "$1/Contents/MacOS/Vantorel Helper"
+  local macos arg program has_agent
+  while IFS='|' read -r macos arg program has_agent; do
     rm -f "$calls"
     [ "$arg" = --remove ] || rm -rf "$home"
     HOME=$home PATH="$stubs:$PATH" STUB_MACOS=$macos "$installer" $arg >/dev/null ||
       apple_fail "install-login-item $arg on macOS $macos failed"
-    [ "$(cat "$calls" 2>/dev/null)" = "$tool" ] ||
-      apple_fail "install-login-item $arg on macOS $macos: the tool got '$(cat "$calls" 2>/dev/null)'"
+    [ "$(cat "$calls" 2>/dev/null)" = "$program" ] ||
+      apple_fail "install-login-item $arg on macOS $macos: the app got '$(cat "$calls" 2>/dev/null)'"
     if [ -e "$agent" ]; then [ "$has_agent" = yes ]; else [ "$has_agent" = no ]; fi ||
       apple_fail "install-login-item $arg on macOS $macos: agent there is not $has_agent"
   done <<'CASES'
-13.0||register|no
-26.1||register|no
+13.0||--login-item register|no
+26.1||--login-item register|no
 12.7.4|||yes
-14.5|--remove|unregister|no
+14.5|--remove|--login-item unregister|no
 12.7.4|||yes
 12.7.4|--remove||no
 CASES
@@ -338,9 +336,10 @@ apple_fake_configure() {
 # apple_tray_configure: a faked-Darwin configure of the tray app with the stand-in Qt package
 # of scripts/lib/apple_qt (Qt 6.11, which exports macOS 13 as its minimum): the deployment
 # target follows it into LSMinimumSystemVersion and the Objective-C++ compiles, which use
-# ARC; the login-item tool is built into Contents/MacOS and the module into Contents/PlugIns;
-# the install runs the deployment script after the bundle, and that script, run against the
-# stand-ins of apple_deploy_script, signs the tool and asks macdeployqt to sign ad hoc.
+# ARC; the login item is compiled into the app's own executable (no separate tool) and the
+# module built into Contents/PlugIns; the install runs the deployment script after the
+# bundle, and that script, run against the stand-ins of apple_deploy_script, signs nothing
+# itself and asks macdeployqt to sign ad hoc.
 apple_tray_configure() {
   local dir=$APPLE_DIR/tray
   apple_fake_configure "$dir" -DVANTOREL_TRAY=ON -DQt6_DIR="$PWD/scripts/lib/apple_qt" \
@@ -361,11 +360,13 @@ PY
   if grep -v -e '-fobjc-arc' "$dir.mm-flags" || grep -v -e '-mmacosx-version-min=13.0' "$dir.mm-flags"; then
     apple_fail "an Objective-C++ file compiled without ARC or for another macOS"
   fi
-  local out
-  for out in "MacOS/vantorel-login-item" "PlugIns/vantorel-helper-tray.so"; do
-    grep -q "^build Vantorel\$ Helper.app/Contents/${out}: " "$dir/build.ninja" ||
-      apple_fail "$out is not built into the bundle"
-  done
+  grep -q '^build Vantorel\$ Helper.app/Contents/PlugIns/vantorel-helper-tray.so: ' \
+    "$dir/build.ninja" || apple_fail "the module is not built into the bundle"
+  # The login item's code is the executable's own: the tool that once held it is gone.
+  grep -q 'login_item_mac\.mm\.o: ' "$dir/build.ninja" || apple_fail "login_item_mac.mm is not compiled"
+  if grep -q 'vantorel-login-item' "$dir/build.ninja"; then
+    apple_fail "a separate login-item tool is still built"
+  fi
   local module_line deploy_line
   module_line=$(grep -n 'vantorel-helper-tray.so' "$dir/cmake_install.cmake" | head -1 | cut -d: -f1)
   deploy_line=$(grep -n 'deploy_vantorel-helper.cmake' "$dir/cmake_install.cmake" | cut -d: -f1)
@@ -383,8 +384,7 @@ CMAKE
   PATH="$stubs:$PATH" CODESIGN_CALLS=$calls cmake -DCMAKE_INSTALL_PREFIX=/dist \
     -DSCRIPT="$PWD/$dir/.qt/deploy_vantorel-helper.cmake" -P "$APPLE_DIR/tray_deploy.cmake" ||
     apple_fail "the tray app's deployment script"
-  [ "$(cat "$calls")" = "--force|--sign|-|/dist/Vantorel Helper.app/Contents/MacOS/vantorel-login-item|
-deploy Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/vantorel-helper-tray.so|-codesign=-" ] ||
+  [ "$(cat "$calls")" = "deploy Vantorel Helper.app|Vantorel Helper.app/Contents/PlugIns/vantorel-helper-tray.so|-codesign=-" ] ||
     apple_fail "the tray app's deployment: $(cat "$calls")"
 }
 

@@ -1,6 +1,8 @@
-// The built helper's --version and --help: exact matching, standard output, exit status.
+// The built helper's --version, --help and --login-item: exact matching, standard output,
+// exit status; and the parsing of --login-item's action.
 #include <gtest/gtest.h>
 
+#include "app/arguments.h"
 #include "config/build_info.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -80,6 +82,62 @@ TEST_F(CliInfo, NearMissesAreNotInformational) {
   EXPECT_EQ(result.out.find(build::kAppVersion), std::string::npos);
   EXPECT_EQ(result.out.find("Usage:"), std::string::npos);
 }
+
+TEST(LoginItemArguments, TheActionIsTheWordRightAfterTheFirstFlag) {
+  using A = LoginItemAction;
+  const struct {
+    std::vector<const char*> argv;
+    std::optional<A> action;
+  } cases[] = {
+      {{"prog", "--login-item", "register"}, A::kRegister},
+      {{"prog", "--login-item", "unregister"}, A::kUnregister},
+      {{"prog", "x", "--login-item", "status", "register"}, A::kStatus},
+      {{"prog", "--login-item", "status", "--login-item", "register"}, A::kStatus},
+      {{"prog", "register", "--login-item"}, std::nullopt},  // nothing after the flag
+      {{"prog", "--login-item"}, std::nullopt},
+      {{"prog", "--login-item", "Register"}, std::nullopt},
+      {{"prog", "--login-item", "--status"}, std::nullopt},
+      {{"prog", "--login-item", nullptr}, std::nullopt},
+      {{"prog", "--login-item=register"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const int argc = static_cast<int>(c.argv.size());
+    EXPECT_EQ(loginItemAction(argc, c.argv.data()), c.action) << c.argv.size() << c.argv[1];
+  }
+}
+
+TEST(LoginItemArguments, TheModeRanksBelowTheSyncModesAndAboveTheInformationalOnes) {
+  const struct {
+    std::vector<const char*> argv;
+    Mode mode;
+  } cases[] = {
+      {{"prog", "--login-item", "status"}, Mode::kLoginItem},
+      {{"prog", "--help", "--login-item", "--version"}, Mode::kLoginItem},
+      {{"prog", "--login-item", "status", "--print-payload"}, Mode::kPrintPayload},
+      {{"prog", "--login-item", "register", "--sync-once"}, Mode::kSyncOnce},
+      {{"prog", "--login-item=register"}, Mode::kTrayApp},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chooseMode(static_cast<int>(c.argv.size()), c.argv.data()), c.mode) << c.argv[1];
+  }
+}
+
+#ifdef __linux__
+// A desktop starts the tray app from its autostart folder: the flag says so and starts
+// nothing, whatever follows it, and --help does not offer it.
+TEST_F(CliInfo, LoginItemIsRefusedOnLinuxWithWhereToLookInstead) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--login-item", "register"},
+                                               {"--login-item"},
+                                               {"--version", "--login-item", "nonsense"}}) {
+    const ProcessResult result = run(args);
+    EXPECT_EQ(result.exitCode, 2) << args.size();
+    EXPECT_EQ(result.out, "") << args.size();
+    EXPECT_NE(result.err.find("--login-item is for macOS"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("~/.config/autostart"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(run({"--help"}).out.find("--login-item"), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace vantorel

@@ -8,6 +8,7 @@
 #include "base/iso_time.h"
 #include "base/sync_error.h"
 #include "config/config.h"
+#include "menubar/desktop_words.h"
 #include "tests/menubar/delegate_fixture.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/temp_dir.h"
@@ -260,6 +261,46 @@ TEST_F(Delegate, ToolTipAndAlertMarkFollowTheOutcome) {
   EXPECT_FALSE(item.alertMark());
   EXPECT_EQ(item.toolTip, "Vantorel Helper\nNot synced yet \u00b7 +0 days");
   EXPECT_EQ(item.alertMarks, (std::vector<bool>{true, false}));
+}
+
+// The desktop's refusal of notifications: one line, in the words of why, that stays in the
+// tool tip under every later status, while the menu's status line is left as it is.
+TEST_F(Delegate, ARefusalOfNotificationsStaysInTheToolTipUnderEveryStatus) {
+  const struct {
+    NotificationRefusal why;
+    std::string note;
+  } cases[] = {
+      {NotificationRefusal::kTurnedOff,
+       std::string("Notifications are off for Vantorel Helper, so sync failures show only "
+                   "here: allow them in ") +
+           notificationSettingsPlace() + "."},
+      {NotificationRefusal::kNotAllowed,
+       "The system refused notifications to this build of Vantorel Helper, so sync failures "
+       "show only here."},
+  };
+  for (const auto& c : cases) {
+    test::FakeUi ui;
+    AppDelegate delegate(ui, settings(), [this](const SyncSettings& s) { return stub(s); });
+    delegate.launch();
+    ASSERT_EQ(ui.refusalWatches, 1);
+    ASSERT_TRUE(ui.refusalWatcher);
+    test::FakeStatusItem& item = ui.statusItem();
+    const auto* status = static_cast<const test::FakeMenuItem*>(delegate.statusLine());
+    const std::size_t titles = status->titles.size();
+    ui.refusalWatcher(c.why);
+    EXPECT_EQ(item.toolTip, "Vantorel Helper\nSyncing\u2026\n" + c.note);
+    EXPECT_EQ(status->titles.size(), titles) << "the status line is not written again";
+
+    failWith_ = "Server returned HTTP 500.";
+    failClass_ = FailureClass::kServerError;
+    ui.runAll();
+    EXPECT_EQ(item.toolTip, "Vantorel Helper\nSync failed: Server returned HTTP 500.\n" +
+                                failureHint(FailureClass::kServerError) + "\n" + c.note);
+    failWith_.reset();
+    ui.fireTimers();
+    ui.runAll();
+    EXPECT_EQ(item.toolTip, "Vantorel Helper\nNot synced yet \u00b7 +0 days\n" + c.note);
+  }
 }
 
 TEST_F(Delegate, TheIconShowsARunUnderWayThenItsOutcome) {

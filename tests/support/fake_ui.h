@@ -99,6 +99,10 @@ class FakeUi : public UiLayer {
     notifications.push_back(notification.title + "\n" + notification.body);
     notified.push_back(notification);
   }
+  void watchNotificationRefusal(std::function<void(NotificationRefusal)> refused) override {
+    ++refusalWatches;
+    refusalWatcher = std::move(refused);
+  }
   std::string relativePhrase(std::int64_t epochSeconds) override {
     return "<" + std::to_string(epochSeconds) + ">";
   }
@@ -144,6 +148,9 @@ class FakeUi : public UiLayer {
   std::vector<std::string> openedUrls;
   std::vector<std::string> notifications;  // title and body, a line break between
   std::vector<NotificationSpec> notified;  // the same, whole, with actions
+  // What the notification service calls when it refuses, as the delegate gave it.
+  std::function<void(NotificationRefusal)> refusalWatcher;
+  int refusalWatches = 0;
   bool browserOpens = true;
   bool openerFailsLater = false;
   std::vector<std::function<void()>> laterOpenerFailures;

@@ -1,5 +1,5 @@
 # Stand-in: a Qt 6 package for the faked-Darwin configure of the tray app
-# (scripts/lib/apple_checks.sh), so that the module, the login-item tool, the install rules,
+# (scripts/lib/apple_checks.sh), so that the module, the executable, the install rules,
 # the deployment script and the deployment target are configured on Linux. It declares what
 # the project's CMake code uses, with Qt's names: the component targets, Qt6_VERSION, the
 # macOS minimums that Qt exports, qt_add_resources and qt_generate_deploy_script. Nothing

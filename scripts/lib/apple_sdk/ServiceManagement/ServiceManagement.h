@@ -1,4 +1,5 @@
-// Stand-in: SMAppService's main-app service, as Apple documents it (macOS 13 and later).
+// Stand-in: SMAppService's main-app service and the Login Items pane, as Apple documents
+// them (macOS 13 and later).
 #pragma once
 #include <Foundation/Foundation.h>
 
@@ -15,4 +16,5 @@ API_AVAILABLE(macos(13.0))
 @property(readonly) SMAppServiceStatus status;
 - (BOOL)registerAndReturnError:(NSError**)error;
 - (BOOL)unregisterAndReturnError:(NSError**)error;
++ (void)openSystemSettingsLoginItems;
 @end
