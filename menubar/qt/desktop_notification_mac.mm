@@ -115,7 +115,16 @@ void DesktopNotifier::show(const NotificationSpec& notification) {
   [[UNUserNotificationCenter currentNotificationCenter]
       addNotificationRequest:request
        withCompletionHandler:^(NSError* _Nullable error) {
-         if (error != nil) logRefusal(error);
+         if (error == nil) return;
+         // Only "not allowed" turns them off for the process; any other failure (of this
+         // one notification) is logged and the next one is tried.
+         if ([error.domain isEqualToString:UNErrorDomain] &&
+             error.code == UNErrorCodeNotificationsNotAllowed) {
+           logRefusal(error);
+         } else {
+           NSLog(@"Vantorel Helper: a notification could not be shown (%@).",
+                 error.localizedDescription);
+         }
        }];
 }
 

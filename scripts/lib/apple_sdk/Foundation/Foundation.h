@@ -22,6 +22,7 @@ __attribute__((objc_root_class))
 @interface NSString : NSObject
 @property(readonly) const char* UTF8String;
 + (instancetype)stringWithUTF8String:(const char*)nullTerminatedCString;
+- (BOOL)isEqualToString:(NSString*)aString;
 @end
 
 typedef NSString* NSNotificationName;
@@ -48,7 +49,11 @@ void NSLog(NSString* format, ...);
 - (void)removeObserver:(id)observer;
 @end
 
+typedef NSString* NSErrorDomain;
+
 @interface NSError : NSObject
+@property(readonly, copy) NSErrorDomain domain;
+@property(readonly) NSInteger code;
 @property(readonly, copy) NSString* localizedDescription;
 @end
 

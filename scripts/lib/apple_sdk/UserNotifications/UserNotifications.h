@@ -18,6 +18,13 @@ enum : NSUInteger {
   UNNotificationPresentationOptionBanner API_AVAILABLE(macos(11.0)) = 1 << 4,
 };
 
+// The service's own errors (NS_ENUM UNErrorCode): only "not allowed" is a refusal.
+extern NSErrorDomain const UNErrorDomain;
+typedef NSInteger UNErrorCode;
+enum : NSInteger {
+  UNErrorCodeNotificationsNotAllowed = 1,
+};
+
 @interface UNNotificationContent : NSObject
 @end
 
