@@ -125,7 +125,7 @@ void reportLastSync(const std::optional<LastSync>& lastSync, std::int64_t now, s
 void reportUnrecorded(const std::optional<LastSync>& recorded, const StatusSources& sources,
                       std::ostream& out) {
   if (sources.unrecordedNote.empty()) return;
-  const auto note = readUnrecordedSync(sources.unrecordedNote);
+  const auto note = readUnrecordedSync(sources.unrecordedNote, sources.configFile);
   if (!note || !note->lastSync.at) return;
   if (recorded && recorded->at && *recorded->at >= *note->lastSync.at) return;
   out << "Last sync, not recorded: ";

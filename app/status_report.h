@@ -19,7 +19,8 @@ struct StatusSources {
   bool dbPathFromEnvironment = false;  // VANTOREL_LOCAL_DB_PATH chose it
   std::vector<std::filesystem::path> instanceLockFiles;
   std::int64_t now = 0;  // epoch seconds, for the relative phrase
-  // The note of a sync that config.json could not take (SyncSettings::unrecordedNote).
+  // The note of a sync that config.json could not take (SyncSettings::unrecordedNote); shown
+  // only when it names configFile.
   std::filesystem::path unrecordedNote{};
 };
 

@@ -98,17 +98,59 @@ bool writeLastSync(const std::filesystem::path& configFile, std::int64_t at, std
       lockWait);
 }
 
-void writeUnrecordedSync(const std::filesystem::path& note, std::int64_t at, std::int64_t daily,
-                         std::int64_t sleep, std::int64_t workouts, const std::string& reason) {
-  writeConfig({{"lastSync", lastSyncRecord(at, daily, sleep, workouts)}, {"reason", reason}}, note);
+namespace {
+
+// The configuration's path as a note records it and compares it.
+std::string notedConfig(const std::filesystem::path& configFile) {
+  return configFile.lexically_normal().string();
 }
 
-std::optional<UnrecordedSync> readUnrecordedSync(const std::filesystem::path& note) {
-  const auto document = readConfig(note);
+// The note's document when it names `configFile`.
+std::optional<ConfigDictionary> noteOf(const std::filesystem::path& note,
+                                       const std::filesystem::path& configFile) {
+  auto document = readConfig(note);
+  if (!document || textMember(*document, "config") != notedConfig(configFile)) return std::nullopt;
+  return document;
+}
+
+}  // namespace
+
+void writeUnrecordedSync(const std::filesystem::path& note, const std::filesystem::path& configFile,
+                         std::int64_t at, std::int64_t daily, std::int64_t sleep,
+                         std::int64_t workouts, const std::string& reason) {
+  writeConfig({{"config", notedConfig(configFile)},
+               {"lastSync", lastSyncRecord(at, daily, sleep, workouts)},
+               {"reason", reason}},
+              note);
+}
+
+std::optional<UnrecordedSync> readUnrecordedSync(const std::filesystem::path& note,
+                                                 const std::filesystem::path& configFile) {
+  const auto document = noteOf(note, configFile);
   if (!document) return std::nullopt;
   auto lastSync = lastSyncFrom(*document);
   if (!lastSync) return std::nullopt;
   return UnrecordedSync{*lastSync, textMember(*document, "reason").value_or("")};
+}
+
+void removeUnrecordedSync(const std::filesystem::path& note,
+                          const std::filesystem::path& configFile) {
+  if (!noteOf(note, configFile)) return;
+  // Under the note's writers' lock, seen again there: another configuration's sync may have
+  // just written its own note, which must stay.
+  try {
+    updateConfig(
+        note,
+        [&](const std::optional<ConfigDictionary>& current) -> std::optional<ConfigDictionary> {
+          if (current && textMember(*current, "config") == notedConfig(configFile)) {
+            std::error_code ignored;
+            std::filesystem::remove(note, ignored);
+          }
+          return std::nullopt;
+        },
+        std::chrono::seconds(2));
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace vantorel

@@ -90,12 +90,24 @@ struct UnrecordedSync {
   std::string reason;
 };
 
-// Writes the note at `note` as writeConfig writes a file: {"lastSync": the record that
-// writeLastSync would have written, "reason": `reason`}. Throws as writeConfig does.
-void writeUnrecordedSync(const std::filesystem::path& note, std::int64_t at, std::int64_t daily,
-                         std::int64_t sleep, std::int64_t workouts, const std::string& reason);
+// Writes the note at `note` as writeConfig writes a file: {"config": `configFile`, "lastSync":
+// the record that writeLastSync would have written, "reason": `reason`}. The runtime folder
+// that holds the note is the user's, and another HOME's configuration shares it: the note
+// names the configuration whose sync it tells of. Throws as writeConfig does.
+void writeUnrecordedSync(const std::filesystem::path& note, const std::filesystem::path& configFile,
+                         std::int64_t at, std::int64_t daily, std::int64_t sleep,
+                         std::int64_t workouts, const std::string& reason);
 
-// The note at `note`; nothing when there is none or it cannot be read. Never throws.
-std::optional<UnrecordedSync> readUnrecordedSync(const std::filesystem::path& note);
+// The note at `note` when it tells of a sync with `configFile`; nothing when there is none,
+// it cannot be read, or it names another configuration. Never throws.
+std::optional<UnrecordedSync> readUnrecordedSync(const std::filesystem::path& note,
+                                                 const std::filesystem::path& configFile);
+
+// Removes the note at `note` when it tells of a sync with `configFile` (a later success was
+// recorded there); a note of another configuration stays, even one written meanwhile (the
+// removal holds the note's writers' lock, waiting for it at most two seconds). Best effort;
+// never throws.
+void removeUnrecordedSync(const std::filesystem::path& note,
+                          const std::filesystem::path& configFile);
 
 }  // namespace vantorel

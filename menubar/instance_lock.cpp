@@ -1,14 +1,12 @@
 // The single-instance lock: a FileLock on a file that nobody else writes.
 #include "menubar/instance_lock.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <system_error>
 
 #include "menubar/runtime_directory.h"
+#include "menubar/runtime_file.h"
 
 namespace vantorel {
 
@@ -18,14 +16,7 @@ std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& f
 
 std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& file,
                                                   LockCall lockCall) {
-  const std::filesystem::path directory = file.parent_path();
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error) throw std::system_error(error, "Could not create " + directory.string());
-  if (::chmod(directory.c_str(), 0700) != 0) {
-    throw std::system_error(errno, std::generic_category(),
-                            "Could not set the permissions of " + directory.string());
-  }
+  makeOwnerOnlyDirectory(file.parent_path());
   FileLock fileLock(file, lockCall);
   // `vantorel-helper --status` holds a shared lock on the file for a moment to see whether a
   // tray app runs; a tray app starting just then must not take that for a running instance.

@@ -64,18 +64,18 @@ std::optional<RecordError> recordLastSync(const std::filesystem::path& configFil
   }
 }
 
-// Keeps the note of an unrecorded success, or takes away an older one once a success is
-// recorded. Best effort: the note only tells --status what the configuration could not.
-void noteUnrecorded(const std::filesystem::path& note, const SyncResult& counts) {
-  if (note.empty()) return;
+// Keeps the note of an unrecorded success, or takes away an older one of this configuration
+// once a success is recorded. Best effort: the note only tells --status what the
+// configuration could not.
+void noteUnrecorded(const SyncSettings& settings, const SyncResult& counts) {
+  if (settings.unrecordedNote.empty()) return;
+  if (!counts.recordError) {
+    removeUnrecordedSync(settings.unrecordedNote, settings.configFile);
+    return;
+  }
   try {
-    if (!counts.recordError) {
-      std::error_code ignored;
-      std::filesystem::remove(note, ignored);
-      return;
-    }
-    writeUnrecordedSync(note, counts.recordError->at, counts.daily, counts.sleep, counts.workouts,
-                        counts.recordError->reason);
+    writeUnrecordedSync(settings.unrecordedNote, settings.configFile, counts.recordError->at,
+                        counts.daily, counts.sleep, counts.workouts, counts.recordError->reason);
   } catch (const std::exception&) {
   }
 }
@@ -108,7 +108,7 @@ SyncResult performSync(const SyncSettings& settings) {
   const HttpAnswer answer = post(uploadRequest(endpoint, token, std::move(body)), settings.http);
   SyncResult counts = acceptedCounts(answer, token, endpoint.host);
   counts.recordError = recordLastSync(settings.configFile, counts);
-  noteUnrecorded(settings.unrecordedNote, counts);
+  noteUnrecorded(settings, counts);
   return counts;
 }
 

@@ -20,7 +20,8 @@ struct SyncSettings {
   std::function<StoreOptions()> storeOptions;
   HttpOptions http;
   // Where a success that lastSync could not take is noted for --status (writeUnrecordedSync),
-  // and removed again by a success that is recorded; empty for no note.
+  // and removed again by a success that is recorded; a note names its configFile, and one of
+  // another configuration is neither shown nor removed. Empty for no note.
   std::filesystem::path unrecordedNote;
 
   // The real environment: config.json under `home`, the environment's database path, and

@@ -6,15 +6,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVariantMap>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+#include "menubar/runtime_file.h"
 
 namespace vantorel {
 namespace notification_detail {
@@ -53,26 +53,16 @@ QDBusMessage notificationsCall(const QString& method) {
 
 // The app's icon as a file that the service can read: the theme's icon is there only where
 // the package installed it, so a build tree or an unusual prefix would show a placeholder.
-// Written once per process, owner-only, into the user's runtime folder (or cache folder);
-// empty when neither can hold it.
+// Written once per process, owner-only, into the app's folder in the user's runtime folder
+// (writeRuntimeFile); empty where there is none, and the icon goes by name.
 QString iconFile() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) {
-    folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-             QStringLiteral("/vantorel-helper");
-  }
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
-  QFile::setPermissions(folder,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QFile source(QStringLiteral(":/vantorel/icons/tray-64@2x.png"));
   if (!source.open(QIODevice::ReadOnly)) return {};
-  const QString path = folder + QStringLiteral("/vantorel-helper-notification.png");
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  file.write(source.readAll());
-  if (!file.commit()) return {};
-  return path;
+  const QByteArray bytes = source.readAll();
+  const auto path =
+      writeRuntimeFile("vantorel-helper-notification.png",
+                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  return path ? QString::fromStdString(path->string()) : QString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/iso_time.h"
 #include "config/config.h"
+#include "config/settings.h"
 #include "menubar/instance_lock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
@@ -258,6 +259,38 @@ TEST_F(Status, LastSyncTextsForOddRecords) {
               configFile());
   const std::string text = line(run().out, "Last sync:");
   EXPECT_NE(text.find(" ago): daily 2, sleep ?, workouts ?"), std::string::npos) << text;
+}
+
+// The runtime folder is one per user, shared by every HOME: a note of an unrecorded sync is
+// shown only to the configuration that it names.
+TEST_F(Status, ShowsTheUnrecordedSyncOfItsOwnConfigurationOnly) {
+  writeConfig({{"token", kToken}}, configFile());
+  const auto runtime = scratch_ / "runtime";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  const auto note = runtime / "vantorel/unrecorded-sync.json";
+  const struct {
+    std::filesystem::path noted;
+    std::string expected;
+  } cases[] = {
+      {configFile(), "Last sync, not recorded: 2024-03-09T08:00:00Z ("},
+      {"/home/a/.config/vantorel/config.json", "(none)"},
+  };
+  for (const auto& c : cases) {
+    writeUnrecordedSync(note, c.noted, 1709971200, 1, 2, 3, "Read-only file system");
+    const auto result = test::runProcess({test::helperBinary(), "--status"},
+                                         {{"HOME", home_.path().string()},
+                                          {"VANTOREL_LOCAL_DB_PATH", database().string()},
+                                          {"XDG_RUNTIME_DIR", runtime.string()}},
+                                         20s);
+    const std::string text = line(result.out, "Last sync, not recorded:");
+    EXPECT_TRUE(text.starts_with(c.expected)) << c.noted << "\n" << result.out;
+    if (c.expected != "(none)") {
+      EXPECT_TRUE(text.ends_with("): daily 1, sleep 2, workouts 3 \u2014 Read-only file system"))
+          << text;
+    }
+    EXPECT_NE(result.out.find("No sync recorded yet\n"), std::string::npos) << result.out;
+  }
 }
 
 TEST_F(Status, SeesTheTrayAppByItsLockWithoutTakingIt) {

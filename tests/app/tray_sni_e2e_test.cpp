@@ -576,6 +576,15 @@ class FailingAtLaunch : public StatusNotifierTray {
     launchAnswer_ = test::ServerAnswer(503, "maintenance", "text/plain");
     StatusNotifierTray::SetUp();
   }
+  // A link planted at the notification icon's name, to a file that must keep its bytes.
+  void beforeHelper() override {
+    std::filesystem::create_directories(home_ / "runtime/vantorel");
+    test::writeFile(home_ / "planted-target", "keep");
+    std::filesystem::create_symlink(home_ / "planted-target", plantedIcon());
+  }
+  std::filesystem::path plantedIcon() const {
+    return home_ / "runtime/vantorel/vantorel-helper-notification.png";
+  }
 };
 
 TEST_F(FailingAtLaunch, TheDesktopIsNotifiedOnceWithItsActionsAndBrieflyForAManualSuccess) {
@@ -591,13 +600,15 @@ TEST_F(FailingAtLaunch, TheDesktopIsNotifiedOnceWithItsActionsAndBrieflyForAManu
   EXPECT_TRUE(first.body.endsWith("\nSync failed: Server returned HTTP 503. maintenance"))
       << first.body.toStdString();
   EXPECT_EQ(first.actions, (QStringList{"0", "Sync Now"}));
-  // The theme of the build tree's run has no icon of the app: it goes by file, owner-only.
+  // The theme of the build tree's run has no icon of the app: it goes by file, owner-only,
+  // in the app's own runtime folder, written in place of the link and not through it.
   const std::filesystem::path icon = first.appIcon.toStdString();
-  ASSERT_TRUE(icon.is_absolute()) << icon;
-  EXPECT_EQ(icon.parent_path(), home_ / "runtime");
+  ASSERT_EQ(icon, plantedIcon());
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(icon)));
   EXPECT_GT(std::filesystem::file_size(icon), 0u);
   EXPECT_EQ(std::filesystem::status(icon).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(test::readFile(home_ / "planted-target"), "keep");
   EXPECT_EQ(first.hints.value("image-path").toString(), first.appIcon);
   EXPECT_EQ(dialogs(), 0u) << "a background run opens no alert";
 
@@ -621,6 +632,22 @@ TEST_F(FailingAtLaunch, TheDesktopIsNotifiedOnceWithItsActionsAndBrieflyForAManu
   EXPECT_TRUE(success.hints.value("transient").toBool());
   EXPECT_EQ(success.expireTimeout, 5000);
   EXPECT_EQ(dialogs(), 0u) << "a success opens no alert";
+}
+
+// No runtime folder of the user's own: the icon goes by name, and no file is written for it
+// (where Qt would make a /tmp/runtime-<user> of its own, say).
+class FailingAtLaunchWithoutARuntimeFolder : public FailingAtLaunch {
+ protected:
+  void beforeHelper() override { moreEnvironment_["XDG_RUNTIME_DIR"] = ""; }
+};
+
+TEST_F(FailingAtLaunchWithoutARuntimeFolder, TheIconGoesByName) {
+  ASSERT_TRUE(test::waitFor([&] { return !notifications_->shown().empty(); }, 20s))
+      << helper_->log();
+  const auto first = notifications_->shown().at(0);
+  EXPECT_EQ(first.appIcon.toStdString(), "vantorel-helper");
+  EXPECT_FALSE(first.hints.contains("image-path"));
+  EXPECT_FALSE(std::filesystem::exists(home_ / "runtime/vantorel"));
 }
 
 }  // namespace

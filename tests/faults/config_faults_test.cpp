@@ -345,7 +345,7 @@ TEST(ConfigReadOnly, DirectoryThatCannotBeWrittenKeepsTheFile) {
   EXPECT_NE(result.recordError->reason.find("Read-only file system"), std::string::npos)
       << result.recordError->reason;
   EXPECT_LE(std::abs(result.recordError->at - std::time(nullptr)), 5);
-  const auto note = readUnrecordedSync(settings.unrecordedNote);
+  const auto note = readUnrecordedSync(settings.unrecordedNote, settings.configFile);
   ASSERT_TRUE(note.has_value());
   EXPECT_EQ(note->lastSync.at, result.recordError->at);
   EXPECT_EQ(note->reason, result.recordError->reason);
@@ -355,6 +355,35 @@ TEST(ConfigReadOnly, DirectoryThatCannotBeWrittenKeepsTheFile) {
   // Recorded again: the note goes.
   EXPECT_FALSE(performSync(settings).recordError);
   EXPECT_FALSE(std::filesystem::exists(settings.unrecordedNote));
+}
+
+// One runtime folder, two configurations (two HOMEs of one user): a note tells only of its
+// own configuration's sync, and only that configuration's recorded success takes it away.
+TEST(ConfigFaults, TheNoteOfAnUnrecordedSyncBelongsToItsConfiguration) {
+  test::IngestTestServer server;
+  server.setAnswer({200, R"({"inserted":{"daily":1}})"});
+  test::SyncSandbox mine;
+  test::SyncSandbox other;
+  mine.configure(server.baseUrl());
+  other.configure(server.baseUrl());
+  test::TempDir runtime;
+  const auto noteFile = runtime / "vantorel/unrecorded-sync.json";
+  writeUnrecordedSync(noteFile, mine.configFile(), 1700000000, 4, 5, 6, "why not");
+  const auto note = readUnrecordedSync(noteFile, mine.configFile());
+  ASSERT_TRUE(note.has_value());
+  EXPECT_EQ(note->lastSync.at, 1700000000);
+  EXPECT_EQ(note->reason, "why not");
+  EXPECT_FALSE(readUnrecordedSync(noteFile, other.configFile()));
+
+  SyncSettings otherSettings = other.settings();
+  otherSettings.unrecordedNote = noteFile;
+  EXPECT_FALSE(performSync(otherSettings).recordError);
+  EXPECT_TRUE(readUnrecordedSync(noteFile, mine.configFile())) << "another HOME's success";
+
+  SyncSettings mySettings = mine.settings();
+  mySettings.unrecordedNote = noteFile;
+  EXPECT_FALSE(performSync(mySettings).recordError);
+  EXPECT_FALSE(std::filesystem::exists(noteFile));
 }
 
 TEST(ConfigFaults, DirectoryInPlaceOfTheFile) {
