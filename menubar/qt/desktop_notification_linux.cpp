@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QTimer>
 #include <QVariantMap>
@@ -44,8 +45,6 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kIconName = QStringLiteral("vantorel-helper");
 // A brief word (a manual sync that worked) goes after this long.
 constexpr int kTransientTimeoutMs = 5000;
-// The launcher's name without ".desktop", after the session bus name that the app owns.
-constexpr char kDesktopEntry[] = "com.vantorel.helper";
 
 QDBusMessage notificationsCall(const QString& method) {
   return QDBusMessage::createMethodCall(kService, kPath, kService, method);
@@ -134,7 +133,8 @@ void DesktopNotifier::show(const NotificationSpec& notification) {
             actions << QString::number(i) << QString::fromStdString(notification.actions[i].label);
           }
         }
-        QVariantMap hints{{QStringLiteral("desktop-entry"), QLatin1String(kDesktopEntry)}};
+        // The launcher's name, as the app set it at start.
+        QVariantMap hints{{QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName()}};
         const QString icon = state->appIcon();
         if (icon.startsWith('/')) hints.insert(QStringLiteral("image-path"), icon);
         if (notification.transient) hints.insert(QStringLiteral("transient"), true);

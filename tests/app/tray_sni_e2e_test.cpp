@@ -610,6 +610,8 @@ TEST_F(FailingAtLaunch, TheDesktopIsNotifiedOnceWithItsActionsAndBrieflyForAManu
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(test::readFile(home_ / "planted-target"), "keep");
   EXPECT_EQ(first.hints.value("image-path").toString(), first.appIcon);
+  // The launcher that the desktop groups the notification under, named after the bus name.
+  EXPECT_EQ(first.hints.value("desktop-entry").toString(), "com.vantorel.helper");
   EXPECT_EQ(dialogs(), 0u) << "a background run opens no alert";
 
   // "Sync Now" chosen in the notification: a manual run, which fails again and says so in
