@@ -11,9 +11,9 @@
 
 #include "base/json.h"
 #include "store/daily.h"
-#include "store/day_calendar.h"
 #include "store/rows.h"
 #include "tests/support/daily_reference.h"
+#include "zone/day_calendar.h"
 
 namespace {
 

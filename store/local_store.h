@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "store/day_calendar.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 

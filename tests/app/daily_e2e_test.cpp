@@ -4,12 +4,12 @@
 #include <chrono>
 
 #include "config/config.h"
-#include "store/day_calendar.h"
 #include "tests/support/child_process.h"
 #include "tests/support/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "config/config.h"
-#include "store/day_calendar.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "tests/support/zone_files.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {

@@ -1,8 +1,8 @@
 // The 14-day reporting window under real time zones, DST changes included.
 #include <gtest/gtest.h>
 
-#include "store/day_calendar.h"
 #include "store/local_store.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {

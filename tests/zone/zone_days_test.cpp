@@ -3,9 +3,9 @@
 
 #include <ctime>
 
-#include "store/day_calendar.h"
-#include "store/time_zone.h"
 #include "tests/support/scoped_env.h"
+#include "zone/day_calendar.h"
+#include "zone/time_zone.h"
 
 namespace vantorel {
 namespace {

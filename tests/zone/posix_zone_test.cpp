@@ -1,13 +1,13 @@
 // POSIX TZ rules give the offsets that the C library gives for the same TZ, to the second.
-#include "store/posix_zone.h"
+#include "zone/posix_zone.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <optional>
 
-#include "store/day_calendar.h"
 #include "tests/support/scoped_env.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "store/offset_table.h"
-#include "store/time_zone.h"  // currentTimezoneId: where the ids that DayCalendar takes come from
+#include "zone/offset_table.h"
+#include "zone/time_zone.h"  // currentTimezoneId: where the ids that DayCalendar takes come from
 
 namespace vantorel {
 

@@ -1,12 +1,12 @@
 // The zone's local days: zone files through Abseil's CCTZ, other zones through offset tables.
-#include "store/day_calendar.h"
+#include "zone/day_calendar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "store/icu_zone.h"
-#include "store/posix_zone.h"
+#include "zone/icu_zone.h"
+#include "zone/posix_zone.h"
 
 namespace vantorel {
 namespace {

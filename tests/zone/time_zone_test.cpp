@@ -1,5 +1,5 @@
 // The system's time zone as TZ and /etc/localtime give it: the id sent, and the days it cuts.
-#include "store/time_zone.h"
+#include "zone/time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <functional>
 #include <optional>
 
-#include "store/day_calendar.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zone_files.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {
