@@ -54,7 +54,7 @@ TEST(SleepWorkoutsEndToEnd, PostedListsHoldEachNightsLongestSessionAndEveryWorko
   test::SqliteFixture db(home / "kordo.sqlite");
   const double now =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const auto window = DayCalendar("Europe/Berlin").window(now);
+  const auto window = DayCalendar(zoneNamed("Europe/Berlin")).window(now);
   ASSERT_EQ(window.size(), 14u);
   const WindowDay& older = window[11];
   const WindowDay& recent = window[12];
