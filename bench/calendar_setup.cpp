@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/day_calendar.h"
+#include "zone/day_calendar.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ double setUpMilliseconds() {
   using namespace std::chrono;
   const auto begin = steady_clock::now();
   const double now = duration<double>(system_clock::now().time_since_epoch()).count();
-  const vantorel::DayCalendar calendar(vantorel::currentTimezoneId());
+  const vantorel::DayCalendar calendar(vantorel::currentZone());
   std::size_t texts = 0;
   for (const vantorel::WindowDay& day : calendar.window(now)) {
     texts += calendar.dayText(static_cast<double>(day.start) + 3600).size();

@@ -11,9 +11,9 @@
 
 #include "base/json.h"
 #include "store/daily.h"
-#include "store/day_calendar.h"
 #include "store/rows.h"
 #include "tests/support/daily_reference.h"
+#include "zone/day_calendar.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   const double now =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::vector<vantorel::WindowDay> window =
-      vantorel::DayCalendar(vantorel::currentTimezoneId()).window(now);
+      vantorel::DayCalendar(vantorel::currentZone()).window(now);
   const std::optional<nlohmann::json> payload = vantorel::parseJson(readAll(argv[2]));
   if (window.empty() || !payload || !payload->contains("daily")) {
     std::cerr << "vantorel-plan-check: no window, or no daily array in " << argv[2] << "\n";

@@ -57,7 +57,7 @@ sqlite3* databaseWith(const std::vector<FuzzRow>& rows) {
 }
 
 const DayCalendar& pinnedCalendar() {
-  static const DayCalendar calendar(kPinnedZone);
+  static const DayCalendar calendar(zoneNamed(kPinnedZone));
   return calendar;
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "store/day_calendar.h"
 #include "tests/support/recorder_rows.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel::fuzz {
 

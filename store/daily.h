@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "store/day_calendar.h"
 #include "store/rows.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 

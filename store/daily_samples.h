@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/day_calendar.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 

@@ -15,7 +15,7 @@ namespace vantorel {
 
 StoreOptions StoreOptions::current(const std::string& defaultDbPath) {
   StoreOptions options;
-  options.timezoneId = currentTimezoneId();
+  options.zone = currentZone();
   options.dbPath = environmentValue("VANTOREL_LOCAL_DB_PATH").value_or(defaultDbPath);
   options.now = [] {
     using namespace std::chrono;
@@ -26,8 +26,8 @@ StoreOptions StoreOptions::current(const std::string& defaultDbPath) {
 
 LocalStore::LocalStore(StoreOptions options)
     : dbPath_(std::move(options.dbPath)),
-      timezone_(std::move(options.timezoneId)),
-      calendar_(timezone_),
+      timezone_(options.zone.name),
+      calendar_(options.zone),
       now_(std::move(options.now)),
       databaseDeadline_(options.databaseDeadline) {}
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "store/day_calendar.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 
@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds kDatabaseDeadline = std::chrono::seco
 // What a LocalStore is built from. `current` gives the real environment; tests pin each part.
 struct StoreOptions {
   std::string dbPath;           // used verbatim
-  std::string timezoneId;       // IANA time-zone id
+  Zone zone;                    // the user's zone, resolved (zone/zone.h)
   std::function<double()> now;  // the current instant, seconds since 1970
   std::chrono::milliseconds databaseDeadline = kDatabaseDeadline;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "store/day_calendar.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 

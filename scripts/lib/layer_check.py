@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when an #include runs up the layers.
 
-The program's folders form one flow, lowest first: base, config, store, sync, menubar,
+The program's folders form one flow, lowest first: base, config, zone, store, sync, menubar,
 menubar/qt, app. A file may include its own folder and the folders below it, never one
 above. tests/, tools/, bench/ and fuzz/ sit outside the flow and may include anything.
 Only quoted includes of the repository's own files count ("store/rows.h").
@@ -12,7 +12,7 @@ import os
 import re
 import sys
 
-LAYERS = ["base", "config", "store", "sync", "menubar", "menubar/qt", "app"]
+LAYERS = ["base", "config", "zone", "store", "sync", "menubar", "menubar/qt", "app"]
 SOURCE_SUFFIXES = (".h", ".cpp", ".mm", ".in")
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"')
 

@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "store/day_calendar.h"
 #include "store/rows.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 

@@ -4,12 +4,12 @@
 #include <chrono>
 
 #include "config/config.h"
-#include "store/day_calendar.h"
 #include "tests/support/child_process.h"
 #include "tests/support/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {
@@ -37,7 +37,7 @@ TEST(DailyEndToEnd, PostsTheMergedRecordsOfTheCurrentWindow) {
   test::TempDir home;
   test::SqliteFixture db(home / "kordo.sqlite");
   // The binary reads the real clock, so the fixture is laid out around today.
-  const std::vector<WindowDay> window = DayCalendar(kZone).window(nowSeconds());
+  const std::vector<WindowDay> window = DayCalendar(zoneNamed(kZone)).window(nowSeconds());
   ASSERT_EQ(window.size(), 14u);
   const WindowDay& oldest = window.front();
   const WindowDay& today = window.back();
@@ -62,7 +62,7 @@ TEST(DailyEndToEnd, PostsTheMergedRecordsOfTheCurrentWindow) {
       {test::helperBinary(), "--sync-once"}, {{"HOME", home.path().string()},
                                               {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
                                               {"TZ", kZone}});
-  if (DayCalendar(kZone).window(nowSeconds()) != window) {
+  if (DayCalendar(zoneNamed(kZone)).window(nowSeconds()) != window) {
     GTEST_SKIP() << "the day changed during the run";
   }
   ASSERT_EQ(result.exitCode, 0) << result.err;

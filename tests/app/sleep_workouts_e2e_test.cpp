@@ -5,11 +5,11 @@
 
 #include "base/iso_time.h"
 #include "config/config.h"
-#include "store/day_calendar.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {
@@ -54,7 +54,7 @@ TEST(SleepWorkoutsEndToEnd, PostedListsHoldEachNightsLongestSessionAndEveryWorko
   test::SqliteFixture db(home / "kordo.sqlite");
   const double now =
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const auto window = DayCalendar("Europe/Berlin").window(now);
+  const auto window = DayCalendar(zoneNamed("Europe/Berlin")).window(now);
   ASSERT_EQ(window.size(), 14u);
   const WindowDay& older = window[11];
   const WindowDay& recent = window[12];

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "config/config.h"
-#include "store/day_calendar.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "tests/support/zone_files.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {
@@ -61,7 +61,7 @@ TEST(TimeZoneEndToEnd, PayloadNamesTheConfiguredZoneAndCutsItsNights) {
   for (const auto& c : cases) {
     // One session just after a local midnight and one just before the next: a zone off by
     // half an hour or more puts one of them on another night.
-    const std::vector<WindowDay> window = DayCalendar(c.sameDaysAs).window(nowSeconds());
+    const std::vector<WindowDay> window = DayCalendar(zoneNamed(c.sameDaysAs)).window(nowSeconds());
     ASSERT_EQ(window.size(), 14u);
     const std::int64_t afterMidnight = window[5].start + 1800;
     const std::int64_t beforeMidnight = window[9].end - 1800;
@@ -74,7 +74,7 @@ TEST(TimeZoneEndToEnd, PayloadNamesTheConfiguredZoneAndCutsItsNights) {
         {test::helperBinary(), "--print-payload"}, {{"HOME", dir.path().string()},
                                                     {"VANTOREL_LOCAL_DB_PATH", db.path().string()},
                                                     {"TZ", c.tz}});
-    if (DayCalendar(c.sameDaysAs).window(nowSeconds()) != window) {
+    if (DayCalendar(zoneNamed(c.sameDaysAs)).window(nowSeconds()) != window) {
       GTEST_SKIP() << "the day changed during the run";
     }
     ASSERT_EQ(result.exitCode, 0) << "TZ=" << c.tz << ": " << result.err;

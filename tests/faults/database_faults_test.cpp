@@ -38,7 +38,8 @@ struct RunResult {
 RunResult payloadOf(const std::filesystem::path& db,
                     std::chrono::milliseconds deadline = kDatabaseDeadline) {
   try {
-    return {LocalStore({db.string(), "Europe/Berlin", [] { return kNow; }, deadline}).payload(),
+    return {LocalStore({db.string(), zoneNamed("Europe/Berlin"), [] { return kNow; }, deadline})
+                .payload(),
             {}};
   } catch (const SyncError& error) {
     return {{}, error.message()};
@@ -224,8 +225,9 @@ TEST(DatabaseFaults, DamagedFilesFailWithTheirPath) {
     SCOPED_TRACE(c.name);
     test::writeFile(file, c.content);
     EXPECT_EQ(describe(payloadOf(file)), c.expected);
-    EXPECT_EQ(LocalStore({file.string(), "Europe/Berlin", [] { return kNow; }}).readProblem(),
-              c.expected == "document: " ? std::nullopt : std::optional(c.expected));
+    EXPECT_EQ(
+        LocalStore({file.string(), zoneNamed("Europe/Berlin"), [] { return kNow; }}).readProblem(),
+        c.expected == "document: " ? std::nullopt : std::optional(c.expected));
     EXPECT_EQ(test::readFile(file), c.content);
   }
 }

@@ -18,7 +18,7 @@ constexpr std::int64_t kDay = 86400;
 // One plausible row per table, so that each builder gets as far as the hostile cell.
 std::vector<std::vector<AnyCell>> baselineRows() {
   const auto now = static_cast<std::int64_t>(kNow);
-  const std::string today = DayCalendar("Europe/Berlin").dayText(kNow - kDay);
+  const std::string today = DayCalendar(zoneNamed("Europe/Berlin")).dayText(kNow - kDay);
   auto n = [](std::int64_t v) { return AnyCell::of(v); };
   return {
       {AnyCell::text("my-kordo"), AnyCell::text(today), n(420), n(91), n(80), n(90), n(250), n(52),
@@ -59,7 +59,8 @@ TEST(HostileValues, EveryCellInEveryColumnKeepsTheDocumentWhole) {
                                   " = hostile cell " + std::to_string(c);
         nlohmann::json document;
         ASSERT_NO_THROW(
-            document = LocalStore({file.string(), "Europe/Berlin", [] { return kNow; }}).payload())
+            document = LocalStore({file.string(), zoneNamed("Europe/Berlin"), [] { return kNow; }})
+                           .payload())
             << where;
         EXPECT_EQ(test::documentViolation(document), "") << where;
         std::filesystem::remove(file);
@@ -86,7 +87,7 @@ TEST(HostileValues, EveryColumnHostileAtOnce) {
   }
   db.exec("COMMIT;");
   const auto document =
-      LocalStore({db.path().string(), "Europe/Berlin", [] { return kNow; }}).payload();
+      LocalStore({db.path().string(), zoneNamed("Europe/Berlin"), [] { return kNow; }}).payload();
   EXPECT_EQ(test::documentViolation(document), "");
 }
 

@@ -100,7 +100,7 @@ void compareDerivedValues(sqlite3* db, const std::vector<WindowDay>& window,
 PlanResults runBothPlans(const std::filesystem::path& file, const Clock& clock,
                          std::uint32_t seed = 0) {
   const DatabaseHandle db = openReadOnly(file.string());
-  const std::vector<WindowDay> window = DayCalendar(clock.zone).window(clock.now);
+  const std::vector<WindowDay> window = DayCalendar(zoneNamed(clock.zone)).window(clock.now);
   PlanResults results;
   sqlite3_trace_v2(db.get(), SQLITE_TRACE_STMT, statementTrace, &results.onePassStatements);
   results.onePass = dailyRecords(db.get(), window).dump();
@@ -195,7 +195,8 @@ TEST_P(DailyPlansOnSchema, AgreeOnRandomDatabases) {
     test::TempDir dir;
     {
       test::SqliteFixture db(dir / "kordo.sqlite", /*withSchema=*/false);
-      test::fillRandomRecorder(db, schema, DayCalendar(clock.zone).window(clock.now), seed);
+      test::fillRandomRecorder(db, schema, DayCalendar(zoneNamed(clock.zone)).window(clock.now),
+                               seed);
     }
     const PlanResults results = runBothPlans(dir / "kordo.sqlite", clock, seed);
     const std::string context = "seed " + std::to_string(seed) + ", " + clock.zone;
@@ -235,7 +236,7 @@ TEST(DailyPlans, RandomDatabasesGiveAndWithholdSampleValues) {
   std::map<std::string, int> outcomes;
   for (std::uint32_t seed = 0; seed < 20; ++seed) {
     const Clock& clock = kClocks[seed % std::size(kClocks)];
-    const std::vector<WindowDay> window = DayCalendar(clock.zone).window(clock.now);
+    const std::vector<WindowDay> window = DayCalendar(zoneNamed(clock.zone)).window(clock.now);
     test::TempDir dir;
     test::SqliteFixture db(dir / "kordo.sqlite", /*withSchema=*/false);
     test::fillRandomRecorder(db, test::sampleSchemas().front(), window, seed);
@@ -256,7 +257,7 @@ TEST(DailyPlans, RandomDatabasesGiveAndWithholdSampleValues) {
 // disk. Here every second holds two or three beats, inserted in shuffled order.
 TEST(DailyPlans, TiedBeatsAgreeWhenSqliteSortsOnDisk) {
   const Clock clock = kClocks[std::size(kClocks) - 1];
-  const std::vector<WindowDay> window = DayCalendar(clock.zone).window(clock.now);
+  const std::vector<WindowDay> window = DayCalendar(zoneNamed(clock.zone)).window(clock.now);
   const WindowDay& day = window.back();
   for (const char* index : {"", "CREATE INDEX rrTs ON rrInterval(ts);"}) {
     test::TempDir dir;

@@ -22,7 +22,8 @@ constexpr const char* kZone = "Europe/Berlin";
 class Recorder {
  public:
   explicit Recorder(bool withSchema = true)
-      : db_(dir_ / "kordo.sqlite", withSchema), window_(DayCalendar(kZone).window(kNow)) {}
+      : db_(dir_ / "kordo.sqlite", withSchema),
+        window_(DayCalendar(zoneNamed(kZone)).window(kNow)) {}
 
   void exec(const std::string& sql) { db_.exec(sql); }
   // One dailyMetric row for `day` with the given columns (SQL literals for the values).
@@ -34,7 +35,8 @@ class Recorder {
   // The document, after holding its daily array to the reference plan's.
   json payload() const {
     json document =
-        LocalStore({.dbPath = db_.path().string(), .timezoneId = kZone, .now = [] { return kNow; }})
+        LocalStore(
+            {.dbPath = db_.path().string(), .zone = zoneNamed(kZone), .now = [] { return kNow; }})
             .payload();
     const DatabaseHandle db = openReadOnly(db_.path().string());
     EXPECT_EQ(document["daily"].dump(), dailyRecordsLiteral(db.get(), window_).dump());

@@ -24,7 +24,7 @@ std::string openMessage(const std::string& path) {
 }
 
 StoreOptions fixedStore(const std::string& dbPath) {
-  return {dbPath, "Europe/Berlin", [] { return 1709937665.0; }};
+  return {dbPath, zoneNamed("Europe/Berlin"), [] { return 1709937665.0; }};
 }
 
 TEST(Rows, CellsKeepTheirKind) {

@@ -48,7 +48,7 @@ class Sleep : public ::testing::Test {
 
   TempDir dir_;
   SqliteFixture fixture_;
-  DayCalendar calendar_{"Europe/Berlin"};
+  DayCalendar calendar_{zoneNamed("Europe/Berlin")};
 };
 
 // Berlin is UTC+1 in early March 2024.

@@ -1,8 +1,8 @@
 // The 14-day reporting window under real time zones, DST changes included.
 #include <gtest/gtest.h>
 
-#include "store/day_calendar.h"
 #include "store/local_store.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 constexpr std::int64_t kHour = 3600;
 
 std::vector<WindowDay> windowAt(const char* zone, double now) {
-  return DayCalendar(zone).window(now);
+  return DayCalendar(zoneNamed(zone)).window(now);
 }
 
 const WindowDay& dayNamed(const std::vector<WindowDay>& window, const std::string& day) {
@@ -85,7 +85,7 @@ TEST(Window, DayWhoseMidnightIsSkippedStartsAtItsFirstValidTime) {
 }
 
 TEST(Window, DayTextFollowsTheStoresTimeZone) {
-  const DayCalendar berlin("Europe/Berlin");
+  const DayCalendar berlin(zoneNamed("Europe/Berlin"));
   EXPECT_EQ(berlin.dayText(1797721200 - 600), "2026-12-19");  // 23:50 local
   EXPECT_EQ(berlin.dayText(1797721200 + 600), "2026-12-20");  // 00:10 local
 }

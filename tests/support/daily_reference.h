@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "store/day_calendar.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 

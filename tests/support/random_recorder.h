@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "store/day_calendar.h"
 #include "tests/support/sqlite_fixture.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel::test {
 

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "store/day_calendar.h"
 #include "tools/sample_db/sample_db.h"
+#include "zone/day_calendar.h"
 
 namespace {
 

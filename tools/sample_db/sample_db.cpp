@@ -268,7 +268,7 @@ void writeDays(sqlite3* db, const std::vector<DayPlan>& plans, const SampleOptio
 // Writes everything into `partial` and renames it to `outPath` once complete.
 SampleCounts writeDatabase(const SampleOptions& options, const std::string& partial,
                            const std::string& outPath) {
-  const DayCalendar calendar(options.timezoneId);
+  const DayCalendar calendar(zoneNamed(options.timezoneId));
   // One day more than asked: its night's sleep reaches into the first day.
   const std::vector<DayPlan> plans =
       planDays(lastDays(calendar, options.now, options.days + 1), options.seed);

@@ -3,9 +3,10 @@
 
 #include <ctime>
 
-#include "store/day_calendar.h"
-#include "store/time_zone.h"
 #include "tests/support/scoped_env.h"
+#include "zone/day_calendar.h"
+#include "zone/time_zone.h"
+#include "zone/zone.h"
 
 namespace vantorel {
 namespace {
@@ -47,9 +48,9 @@ TEST(ZoneDays, EveryListedZoneStartsItsDaysWithTheCLibrary) {
   int days = 0;
   for (const std::string& name : names) {
     const test::ScopedEnv tz("TZ", name);
-    const std::string id = currentTimezoneId();
-    EXPECT_EQ(id, name);
-    const DayCalendar calendar(id);
+    const Zone zone = currentZone();
+    EXPECT_EQ(zone.name, name);
+    const DayCalendar calendar(zone);
     int faults = 0;
     std::string first;
     std::int64_t expectedStart = 0;

@@ -1,5 +1,5 @@
 // Offsets and local-day starts read from a table of offset changes.
-#include "store/offset_table.h"
+#include "zone/offset_table.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Zone files as the C library takes them: which it uses, the rule it reads, and read failures.
-#include "store/zone_file.h"
+#include "zone/zone_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "store/offset_table.h"
+#include "zone/offset_table.h"
 
 namespace vantorel {
 

@@ -1,5 +1,5 @@
 // ICU's zone data as a table of offsets.
-#include "store/icu_zone.h"
+#include "zone/icu_zone.h"
 
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>

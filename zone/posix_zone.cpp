@@ -1,5 +1,5 @@
 // POSIX TZ rule texts: the parser, each year's two changes, and the table of offsets they make.
-#include "store/posix_zone.h"
+#include "zone/posix_zone.h"
 
 #include <absl/time/time.h>
 

@@ -1,12 +1,9 @@
-// The zone's local days: zone files through Abseil's CCTZ, other zones through offset tables.
-#include "store/day_calendar.h"
+// The zone's local days, from its zone file or its table of offsets.
+#include "zone/day_calendar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-#include "store/icu_zone.h"
-#include "store/posix_zone.h"
 
 namespace vantorel {
 namespace {
@@ -17,22 +14,6 @@ constexpr std::int64_t kDay = 86400;
 constexpr double kMaxSeconds = static_cast<double>(std::int64_t{1} << 40);
 
 const absl::CivilDay kEpochDay(1970, 1, 1);
-
-std::variant<absl::TimeZone, OffsetTable> zoneFor(const std::string& id, const ZoneFiles& files) {
-  if (!hasZoneFiles(files)) {
-    if (auto table = icuZoneOffsets(id)) return *table;
-    if (auto table = posixRuleOffsets(id, std::nullopt)) return *table;
-    return absl::UTCTimeZone();
-  }
-  std::error_code error;
-  if (const auto file = zoneinfoFile(id, files);
-      file && std::filesystem::is_regular_file(*file, error)) {
-    absl::TimeZone zone;
-    if (absl::LoadTimeZone(file->string(), &zone)) return zone;
-  }
-  if (auto table = posixRuleOffsets(id, zoneinfoFile("posixrules", files))) return *table;
-  return absl::UTCTimeZone();
-}
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
 
@@ -46,8 +27,7 @@ std::string civilText(std::int64_t localDay) {
 
 }  // namespace
 
-DayCalendar::DayCalendar(const std::string& timezoneId, const ZoneFiles& files)
-    : zone_(zoneFor(timezoneId, files)) {}
+DayCalendar::DayCalendar(const Zone& zone) : zone_(zone.rules) {}
 
 std::int64_t DayCalendar::localDay(std::int64_t epochSeconds) const {
   if (const auto* zone = std::get_if<absl::TimeZone>(&zone_)) {

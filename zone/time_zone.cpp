@@ -1,14 +1,14 @@
 // Naming the system's time zone from TZ, zone file paths, symbolic links and file contents.
-#include "store/time_zone.h"
+#include "zone/time_zone.h"
 
 #include <sstream>
 #include <string_view>
 
 #include "base/file_read.h"
 #include "config/environment.h"
-#include "store/icu_zone.h"
-#include "store/posix_zone.h"
-#include "store/zone_file.h"
+#include "zone/icu_zone.h"
+#include "zone/posix_zone.h"
+#include "zone/zone_file.h"
 
 namespace vantorel {
 namespace {

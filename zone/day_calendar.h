@@ -9,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "store/offset_table.h"
-#include "store/time_zone.h"  // currentTimezoneId: where the ids that DayCalendar takes come from
+#include "zone/zone.h"
 
 namespace vantorel {
 
@@ -29,10 +28,9 @@ inline constexpr int kWindowDays = 14;
 // reads once constructed.
 class DayCalendar {
  public:
-  // `timezoneId` is an id as currentTimezoneId gives it: a zone name such as "Europe/Berlin",
-  // read from its zone file in `files`; or a POSIX TZ rule (see posix_zone.h). Where the
-  // system has no zone files, ICU's zone of that name. Anything else means UTC.
-  explicit DayCalendar(const std::string& timezoneId, const ZoneFiles& files = systemZoneFiles());
+  // The days of `zone` as resolved (resolveZone, zoneNamed in zone/zone.h): the calendar
+  // takes its rules and reads no zone file of its own.
+  explicit DayCalendar(const Zone& zone);
 
   // The local calendar day of the instant `epochSeconds`, as "yyyy-MM-dd".
   std::string dayText(double epochSeconds) const;
@@ -48,8 +46,7 @@ class DayCalendar {
   std::int64_t localDay(std::int64_t epochSeconds) const;
   std::optional<std::int64_t> startOfDay(std::int64_t localDay) const;
 
-  // A zone file read by the zone library, or the offsets of a zone that no file describes.
-  std::variant<absl::TimeZone, OffsetTable> zone_;
+  ZoneRules zone_;
 };
 
 }  // namespace vantorel

@@ -1,5 +1,5 @@
 // The system's time zone as TZ and /etc/localtime give it: the id sent, and the days it cuts.
-#include "store/time_zone.h"
+#include "zone/time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,11 @@
 #include <functional>
 #include <optional>
 
-#include "store/day_calendar.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zone_files.h"
+#include "zone/day_calendar.h"
+#include "zone/zone.h"
 
 namespace vantorel {
 namespace {
@@ -34,9 +35,9 @@ std::string describe(const std::vector<WindowDay>& window) {
   return window.empty() ? text : text + "end " + std::to_string(window.back().end);
 }
 
-// Every window and day text of `id` equals those of the IANA zone `sameAs`.
-void expectSameDays(const std::string& id, const std::string& sameAs, const std::string& label) {
-  const DayCalendar calendar(id), reference(sameAs);
+// Every window and day text of `zone` equals those of the IANA zone `sameAs`.
+void expectSameDays(const Zone& zone, const std::string& sameAs, const std::string& label) {
+  const DayCalendar calendar(zone), reference(zoneNamed(sameAs));
   for (const double now : kNows) {
     EXPECT_EQ(describe(calendar.window(now)), describe(reference.window(now))) << label;
     EXPECT_EQ(calendar.dayText(now - 11 * 3600), reference.dayText(now - 11 * 3600)) << label;
@@ -54,10 +55,10 @@ std::string cDateText(std::int64_t t) {
   return text;
 }
 
-// Every window of `id` starts its days where the C library's local date turns, for the TZ
+// Every window of `zone` starts its days where the C library's local date turns, for the TZ
 // currently set.
-void expectCLibraryDays(const std::string& id, const std::string& label) {
-  const DayCalendar calendar(id);
+void expectCLibraryDays(const Zone& zone, const std::string& label) {
+  const DayCalendar calendar(zone);
   for (const double now : kNows) {
     for (const WindowDay& day : calendar.window(now)) {
       EXPECT_EQ(cDateText(day.start), day.day) << label;
@@ -138,12 +139,13 @@ TEST_F(TimeZone, EachFormOfTzNamesTheZoneThatTheSystemMeans) {
   };
   for (const auto& c : cases) {
     const test::ScopedEnv tz("TZ", c.tz);
-    const std::string id = currentTimezoneId();
-    EXPECT_EQ(id, c.id) << "TZ=" << c.tz;
-    expectSameDays(id, c.sameDaysAs, "TZ=" + c.tz);
+    // The name and the days come from one resolution of TZ.
+    const Zone zone = currentZone();
+    EXPECT_EQ(zone.name, c.id) << "TZ=" << c.tz;
+    expectSameDays(zone, c.sameDaysAs, "TZ=" + c.tz);
 #ifdef __GLIBC__
     // right/ zones count leap seconds, which the days leave out.
-    if (c.tz.find("right/") == std::string::npos) expectCLibraryDays(id, "TZ=" + c.tz);
+    if (c.tz.find("right/") == std::string::npos) expectCLibraryDays(zone, "TZ=" + c.tz);
 #endif
   }
 }
@@ -244,8 +246,9 @@ TEST_F(TimeZone, RecentlyAddedZoneKeepsItsNameAndItsDays) {
   const char* name = "America/Ciudad_Juarez";
   if (!fs::exists(kZoneinfo / name)) GTEST_SKIP() << "zoneinfo predates " << name;
   const test::ScopedEnv tz("TZ", name);
-  EXPECT_EQ(currentTimezoneId(), name);
-  expectSameDays(name, "America/Denver", name);
+  const Zone zone = currentZone();
+  EXPECT_EQ(zone.name, name);
+  expectSameDays(zone, "America/Denver", name);
 }
 
 }  // namespace

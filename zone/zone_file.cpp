@@ -1,5 +1,5 @@
 // The checks of the C library's zone file reader, over bytes read with a bound.
-#include "store/zone_file.h"
+#include "zone/zone_file.h"
 
 #include <cstdint>
 #include <string_view>

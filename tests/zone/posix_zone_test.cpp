@@ -1,13 +1,13 @@
 // POSIX TZ rules give the offsets that the C library gives for the same TZ, to the second.
-#include "store/posix_zone.h"
+#include "zone/posix_zone.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <optional>
 
-#include "store/day_calendar.h"
 #include "tests/support/scoped_env.h"
+#include "zone/day_calendar.h"
 
 namespace vantorel {
 namespace {
@@ -94,7 +94,7 @@ TEST(PosixZone, DaysStartAtTheCLibrarysMidnight) {
        {"CET-1CEST", "AEST-10AEDT", "NZST-12NZDT", "WET0WEST", "EST5EDT,M3.2.0,M11.1.0",
         "AEST-10AEDT,M10.1.0,M4.1.0/3", "<-04>4<-03>,M9.1.6/24,M4.1.6/24"}) {
     const test::ScopedEnv tz("TZ", rule);  // no zone file has such a name
-    const DayCalendar calendar(rule);
+    const DayCalendar calendar(zoneNamed(rule));
     for (double now = 1704067200; now < 1830297600; now += 13 * 86400 + 3600) {
       for (const WindowDay& day : calendar.window(now)) {
         EXPECT_EQ(cDateText(day.start), day.day) << rule;
