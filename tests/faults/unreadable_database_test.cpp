@@ -162,9 +162,11 @@ TEST(UnreadableDatabase, OneShotRunFailsAndUploadsNothing) {
       if (c.place == Place::kReadOnlyFolder) {
         argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
       }
+      // UTC, the zone of SQLite's date('now'): the rows' days are then the helper's days at
+      // any hour (in Berlin, from 23:00 UTC the samples' new day came on top of the rows).
       return test::runProcess(argv, {{"HOME", home.path().string()},
                                      {"VANTOREL_LOCAL_DB_PATH", file.string()},
-                                     {"TZ", "Europe/Berlin"}});
+                                     {"TZ", "UTC"}});
     };
     // --status first: it reads the database as the sync does, and writes nothing.
     const test::ProcessResult status = runHelper("--status");
