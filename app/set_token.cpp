@@ -5,33 +5,17 @@
 #include "base/sync_error.h"
 #include "config/pairing.h"
 #include "config/settings.h"
+#include "config/token_words.h"
 
 namespace vantorel {
 namespace {
 
 constexpr const char* kSaveFailed = "Could not save the token: ";
 
-std::string tooLong(const std::string& connectPage) {
-  return "the first line of standard input is longer than " + std::to_string(kMaxTokenBytes) +
-         " bytes, so it is not a sync token. Copy the token again from " + connectPage + ".";
-}
-
 // Why a token with `fault` cannot be stored, or empty when it has none.
 std::string refusal(std::optional<TokenFault> fault, const std::string& connectPage) {
   if (!fault) return {};
-  switch (*fault) {
-    case TokenFault::kEmpty:
-      return "standard input held no token on its first line.";
-    case TokenFault::kNotPlainText:
-      // Repairing would store a different token; a control character would split the
-      // upload's header.
-      return "the text contains control characters or is not UTF-8, so it is not a sync "
-             "token. Copy the token again from " +
-             connectPage + ".";
-    case TokenFault::kTooLong:
-      break;
-  }
-  return tooLong(connectPage);
+  return tokenFaultText(*fault, TokenFaultPlace::kSetToken, connectPage);
 }
 
 }  // namespace
@@ -47,7 +31,8 @@ int runSetToken(const std::filesystem::path& configFile, const std::string& defa
         inputFd, kMaxTokenInputBytes,
         "Paste the sync token from " + connectPage + " (it is not shown): ", console.err);
     if (!line) {
-      console.failure(kSaveFailed + tooLong(connectPage));
+      console.failure(kSaveFailed + tokenFaultText(TokenFault::kTooLong, TokenFaultPlace::kSetToken,
+                                                   connectPage));
       return 1;
     }
     const EnteredToken entered = tokenFromInput(*line);

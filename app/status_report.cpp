@@ -9,6 +9,7 @@
 #include "base/sync_error.h"
 #include "config/config.h"
 #include "config/settings.h"
+#include "config/token_words.h"
 #include "menubar/instance_lock.h"
 #include "menubar/relative_time.h"
 #include "store/local_store.h"
@@ -33,19 +34,8 @@ bool reportToken(const StoredSettings& stored, const std::filesystem::path& conf
     return true;
   }
   const std::string obstacle = configWriteObstacle(configFile);
-  switch (*fault) {
-    case TokenFault::kEmpty:
-      out << "Token: not configured (" << storeAdvice("store one", obstacle) << ")\n";
-      break;
-    case TokenFault::kNotPlainText:
-      out << "Token: configured, but it contains control characters ("
-          << storeAdvice("store it again", obstacle) << ")\n";
-      break;
-    case TokenFault::kTooLong:
-      out << "Token: configured, but it is longer than " << kMaxTokenBytes << " bytes ("
-          << storeAdvice("store it again", obstacle) << ")\n";
-      break;
-  }
+  out << "Token: " << tokenFaultText(*fault, TokenFaultPlace::kStatus) << " ("
+      << storeAdvice(tokenFaultText(*fault, TokenFaultPlace::kStatusRemedy), obstacle) << ")\n";
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/json_scan.h"
 #include "base/numbers.h"
 
 namespace vantorel {

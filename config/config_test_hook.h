@@ -16,4 +16,7 @@ enum class ConfigWriteStage {
 // and must not write the configuration itself.
 void setConfigWriteHook(std::function<void(ConfigWriteStage)> hook);
 
+// Calls the hook, when one is set, with `stage`: the writers call this at each stage.
+void reachConfigWriteStage(ConfigWriteStage stage);
+
 }  // namespace vantorel::for_testing

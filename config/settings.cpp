@@ -2,10 +2,10 @@
 #include "config/settings.h"
 
 #include "base/iso_time.h"
+#include "base/kept_numbers.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "config/config.h"
-#include "config/kept_numbers.h"
 
 namespace vantorel {
 namespace {

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "base/json.h"
+#include "base/kept_numbers.h"
 #include "config/config.h"
-#include "config/kept_numbers.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

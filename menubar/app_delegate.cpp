@@ -5,6 +5,7 @@
 
 #include "base/sync_error.h"
 #include "config/pairing.h"
+#include "config/token_words.h"
 #include "menubar/desktop_words.h"
 
 namespace vantorel {
@@ -353,27 +354,11 @@ void AppDelegate::configureToken() {
   if (response.button != 0) return;
 
   const auto [token, fault] = tokenFromInput(response.fieldText);
-  if (fault == TokenFault::kEmpty) return;
-  // A line break or other control character inside would split the upload's header.
-  if (fault == TokenFault::kNotPlainText) {
-    showModal({kSaveFailed,
-               "The pasted text contains control characters, so it is not a sync token. "
-               "Copy the token again from " +
-                   pageUrl("/connect") + ".",
-               AlertStyle::kWarning,
-               {},
-               {}});
-    return;
-  }
-  if (fault == TokenFault::kTooLong) {
-    // The field's own limit leaves room for white space around the longest token.
-    showModal({kSaveFailed,
-               "The pasted text is longer than " + std::to_string(kMaxTokenBytes) +
-                   " bytes, so it is not a sync token. Copy the token again from " +
-                   pageUrl("/connect") + ".",
-               AlertStyle::kWarning,
-               {},
-               {}});
+  if (fault) {
+    // Nothing pasted closes the dialog without a word; any other fault is told.
+    const std::string refusal =
+        tokenFaultText(*fault, TokenFaultPlace::kTokenDialog, pageUrl("/connect"));
+    if (!refusal.empty()) showModal({kSaveFailed, refusal, AlertStyle::kWarning, {}, {}});
     return;
   }
   if (storeToken(token)) syncNow(true);

@@ -9,28 +9,13 @@
 #include "config/config.h"
 #include "config/environment.h"
 #include "config/settings.h"
+#include "config/token_words.h"
 #include "sync/endpoint.h"
 #include "sync/http_client.h"
 #include "sync/ingest_answer.h"
 
 namespace vantorel {
 namespace {
-
-// The sync's words for a stored token that the token rule refuses.
-std::string tokenRefusal(TokenFault fault) {
-  switch (fault) {
-    case TokenFault::kEmpty:
-      return "No sync token configured. Use Configure Sync Token\u2026 first.";
-    case TokenFault::kNotPlainText:
-      // A control character would break the header apart; it never goes on the wire.
-      return "The sync token contains control characters. Use Configure Sync Token\u2026 to "
-             "paste it again.";
-    case TokenFault::kTooLong:
-      break;
-  }
-  return "The sync token is longer than " + std::to_string(kMaxTokenBytes) +
-         " bytes. Use Configure Sync Token\u2026 to paste it again.";
-}
 
 HttpRequest uploadRequest(const Endpoint& endpoint, const std::string& token, std::string body) {
   HttpRequest request;
@@ -95,7 +80,7 @@ SyncSettings SyncSettings::current(const std::string& home, const std::string& d
 SyncResult performSync(const SyncSettings& settings) {
   const StoredSettings stored = StoredSettings::read(settings.configFile, settings.defaultApiUrl);
   if (const auto fault = tokenFault(stored.token)) {
-    throw SyncError(tokenRefusal(*fault), FailureClass::kNoToken);
+    throw SyncError(tokenFaultText(*fault, TokenFaultPlace::kSync), FailureClass::kNoToken);
   }
   const std::string& token = stored.token;
   const Endpoint endpoint = checkEndpoint(stored.ingestUrl());

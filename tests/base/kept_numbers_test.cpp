@@ -1,5 +1,5 @@
 // Numbers of config.json kept as written: read, valued and written back unchanged.
-#include "config/kept_numbers.h"
+#include "base/kept_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // Kept numbers: a pre-scan that finds them, binary values that hold them, a dumper that
 // writes them back.
-#include "config/kept_numbers.h"
+#include "base/kept_numbers.h"
 
 #include <cmath>
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_scan.h"
 
 namespace vantorel {
 namespace {
