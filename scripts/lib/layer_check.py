@@ -65,6 +65,7 @@ def check_finds_planted_includes():
     planted = {
         "store/samples/one_pass.h": '#include "sync/perform_sync.h"\n',
         "menubar/qt/deep/dialog.cpp": '#include "app/tray_app.h"\n',
+        "zone/rules/table.h": '#include "store/rows.h"\n',
         "sync/ok/fine.cpp": '#include "store/rows.h"\n#include "sync/ok/fine.h"\n',
     }
     with tempfile.TemporaryDirectory() as tree:
@@ -76,7 +77,8 @@ def check_finds_planted_includes():
     expected = ["menubar/qt/deep/dialog.cpp:1: includes app/tray_app.h, from app/, "
                 "a layer above menubar/qt/",
                 "store/samples/one_pass.h:1: includes sync/perform_sync.h, from sync/, "
-                "a layer above store/"]
+                "a layer above store/",
+                "zone/rules/table.h:1: includes store/rows.h, from store/, a layer above zone/"]
     return sorted(found) == expected
 
 
