@@ -345,6 +345,7 @@ void AppDelegate::configureToken() {
   dialog.informativeText = "Paste the Helper sync token from " + pageUrl("/connect") +
                            ".\nIt only writes your own summaries to your own account.";
   dialog.buttons = {"Save", "Cancel"};
+  dialog.cancelButton = 1;
   // The note holds: text beyond the field's limit is beyond it in bytes too.
   dialog.field = MaskedField{std::string(menu_text::kTokenPrefix) + "\u2026", 360, 24,
                              menu_text::kTokenFieldMaxLength,

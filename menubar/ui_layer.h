@@ -90,11 +90,12 @@ struct MaskedField {
 };
 
 // A modal alert. With no buttons the platform shows one "OK" button. The first button is
-// the default (Return, where no other button has the keyboard focus); a button titled
-// "Cancel" answers Escape. With a field, the field starts empty and has the focus, and the
-// first button waits for text other than white space. A `copyableAddress` (written without
-// any joiner) adds a "Copy Address" button that puts it on the clipboard and leaves the
-// alert open; it answers nothing.
+// the default (Return, where no other button has the keyboard focus); the button at
+// `cancelButton` answers Escape and closing the window (without one, they answer -1). With
+// a field, the field starts empty and has the focus, and the first button waits for text
+// other than white space. A `copyableAddress` (written without any joiner) adds a "Copy
+// Address" button that puts it on the clipboard and leaves the alert open; it answers
+// nothing.
 struct AlertSpec {
   std::string message;
   std::string informativeText;
@@ -102,6 +103,7 @@ struct AlertSpec {
   std::vector<std::string> buttons;
   std::optional<MaskedField> field;
   std::string copyableAddress{};
+  int cancelButton = -1;  // index into `buttons`; -1: none
 };
 
 struct AlertResponse {

@@ -5,10 +5,13 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -40,9 +43,67 @@ QString withoutWordJoiners(QString text) { return text.remove(kWordJoiner); }
 
 namespace {
 
+// A text of the alert. The joiners that keep an address on one line are there only for the
+// layout: what the label copies (Ctrl+C on a selection, the context menu's Copy, and the
+// selection that X11 and Wayland offer for a middle click) is the text as written. Qt's own
+// text control would copy the joiners along.
+class AlertText : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+      event->accept();
+      copySelection(QClipboard::Clipboard);
+      return;
+    }
+    QLabel::keyPressEvent(event);
+    if (event->matches(QKeySequence::SelectAll)) offerSelection();
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    offerSelection();
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("&Copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(hasSelectedText());
+    connect(copy, &QAction::triggered, this, [this] { copySelection(QClipboard::Clipboard); });
+    QAction* all = menu.addAction(QStringLiteral("Select All"));
+    all->setShortcut(QKeySequence::SelectAll);
+    connect(all, &QAction::triggered, this, [this] {
+      setSelection(0, static_cast<int>(text().size()));
+      offerSelection();
+    });
+    menu.exec(event->globalPos());
+    event->accept();
+  }
+
+ private:
+  void copySelection(QClipboard::Mode mode) const {
+    // The selection as the text control holds it, with paragraph separators for the line
+    // breaks: copied as the control's own copy would give it as plain text.
+    QString copied = withoutWordJoiners(selectedText());
+    copied.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'))
+        .replace(QChar::Nbsp, QLatin1Char(' '));
+    QApplication::clipboard()->setText(copied, mode);
+  }
+  // Where the system has a selection clipboard, a selection is offered there as written.
+  void offerSelection() const {
+    if (hasSelectedText() && QApplication::clipboard()->supportsSelection()) {
+      copySelection(QClipboard::Selection);
+    }
+  }
+};
+
 QLabel* textLabel(const std::string& text, bool bold) {
   const QString plain = QString::fromStdString(text);
-  auto* label = new QLabel(wholeAddressesText(plain));
+  auto* label = new AlertText(wholeAddressesText(plain));
   label->setTextFormat(Qt::PlainText);  // server texts are never markup
   label->setWordWrap(true);
   label->setMinimumWidth(360);
@@ -132,7 +193,11 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   // the dialog's default only when it has a dialog above it. Without that record, a button
   // that took the focus would stay the default after the focus went back to the field.
   box_ = new QDialogButtonBox(this);
-  addButtons(spec.buttons.empty() ? std::vector<std::string>{"OK"} : spec.buttons);
+  if (spec.buttons.empty()) {
+    addButtons({"OK"}, -1);
+  } else {
+    addButtons(spec.buttons, spec.cancelButton);
+  }
   if (!spec.copyableAddress.empty()) {
     copyButton_ = addCopyButton(QString::fromStdString(spec.copyableAddress));
   }
@@ -141,17 +206,6 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   auto* top = new QHBoxLayout;
   top->addWidget(iconLabel(style()));
   top->addLayout(texts, 1);
-  // What is copied from a label is the text as given, without the joiners that keep an
-  // address on one line.
-  QClipboard* clipboard = QApplication::clipboard();
-  for (const auto mode : {QClipboard::Clipboard, QClipboard::Selection}) {
-    const auto changed =
-        mode == QClipboard::Clipboard ? &QClipboard::dataChanged : &QClipboard::selectionChanged;
-    connect(clipboard, changed, this, [clipboard, mode] {
-      const QString copied = clipboard->text(mode);
-      if (copied.contains(kWordJoiner)) clipboard->setText(withoutWordJoiners(copied), mode);
-    });
-  }
 
   auto* layout = new QVBoxLayout(this);
   // An alert has nothing to show in more room: neither resized nor maximised.
@@ -160,26 +214,25 @@ AlertDialog::AlertDialog(const AlertSpec& spec, QWidget* parent) : QDialog(paren
   layout->addWidget(box_);
 }
 
-void AlertDialog::addButtons(const std::vector<std::string>& titles) {
+void AlertDialog::addButtons(const std::vector<std::string>& titles, int cancel) {
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    const bool cancel = titles[i] == "Cancel";
-    const auto role = i == 0   ? QDialogButtonBox::AcceptRole
-                      : cancel ? QDialogButtonBox::RejectRole
-                               : QDialogButtonBox::ActionRole;
+    const int index = static_cast<int>(i);
+    const auto role = i == 0            ? QDialogButtonBox::AcceptRole
+                      : index == cancel ? QDialogButtonBox::RejectRole
+                                        : QDialogButtonBox::ActionRole;
     QPushButton* button = box_->addButton(QString::fromStdString(titles[i]), role);
     // Where Return presses the focused button, a button with the focus takes the default's
     // place while it has it: Tab to Cancel and Return must never save.
     button->setAutoDefault(!returnPicksDefaultButton());
     button->setDefault(i == 0);
-    if (cancel && cancelIndex_ < 0) cancelIndex_ = static_cast<int>(i);
-    const int index = static_cast<int>(i);
     connect(button, &QPushButton::clicked, this, [this, index] {
       chosen_ = index;
       done(QDialog::Accepted);
     });
     buttons_.push_back(button);
   }
-  chosen_ = cancelIndex_;  // Escape and the window's close button reject
+  // Escape and the window's close button reject
+  chosen_ = cancel >= 0 && cancel < static_cast<int>(titles.size()) ? cancel : -1;
 }
 
 void AlertDialog::requireFieldText() {

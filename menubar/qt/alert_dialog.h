@@ -28,13 +28,15 @@ QString withoutWordJoiners(QString text);
 // it, whatever Tab visited before, and so does Return on a focused button where the system
 // picks the default button whatever has the focus (returnPicksDefaultButton); elsewhere
 // Return presses the focused button. Tab and Shift+Tab reach every button in the order the
-// desktop's button layout shows them. Escape and closing the window answer as the button
-// titled "Cancel" (or -1 without one). With no buttons there is one "OK". A field starts
+// desktop's button layout shows them. Escape and closing the window answer as the spec's
+// cancel button (or -1 without one). With no buttons there is one "OK". A field starts
 // empty, masked, and with the focus; the first button is disabled while the field holds only
 // white space; input beyond its maximum empties it and shows its note, which says why. An
 // alert with a copyable address has a "Copy Address" button after the others, which puts
 // the address on the clipboard and leaves the alert open. Assistive technology sees a modal
 // alert (a dialog when it has a field) named by its message, and texts without joiners.
+// Copying from a text (Ctrl+C on a selection, the context menu) gives it as written, without
+// the joiners; what anything else puts on the clipboard is left as it is.
 class AlertDialog : public QDialog {
  public:
   explicit AlertDialog(const AlertSpec& spec, QWidget* parent = nullptr);
@@ -58,7 +60,7 @@ class AlertDialog : public QDialog {
  private:
   void limitField(const MaskedField& spec, QVBoxLayout& texts);
   // The AlertSpec's buttons, in `box_`, the first the default.
-  void addButtons(const std::vector<std::string>& titles);
+  void addButtons(const std::vector<std::string>& titles, int cancel);
   QPushButton* addCopyButton(const QString& address);
   void requireFieldText();
   // What Tab and Shift+Tab go through: the field, then the buttons as shown, that can take
@@ -71,7 +73,6 @@ class AlertDialog : public QDialog {
   QPushButton* copyButton_ = nullptr;
   QDialogButtonBox* box_ = nullptr;  // owned by the dialog
   int chosen_ = -1;
-  int cancelIndex_ = -1;
 };
 
 }  // namespace vantorel

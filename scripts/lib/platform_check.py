@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a Linux-only header or call appears outside a Linux file or a __linux__ guard.
 
-Linux files are those named *_linux.* and the test files that tests/CMakeLists.txt builds
-only under VANTOREL_LINUX_TESTS (listed below). Comments do not count; string literals do
+Linux files are those named *_linux.* and the files under tests/ that tests/CMakeLists.txt
+names only inside if(... VANTOREL_LINUX_TESTS ...) blocks, read from it on each run. Comments do not count; string literals do
 ("/proc/self/fd"). A line counts as guarded inside #ifdef __linux__, #if defined(__linux__)
 (joined with && at most) and the #else of #ifndef __linux__ / #if !defined(__linux__).
 
@@ -12,25 +12,6 @@ import os
 import re
 import subprocess
 import sys
-
-# Test files built only on Linux (tests/CMakeLists.txt, the VANTOREL_LINUX_TESTS block and
-# the Linux-only app tests).
-LINUX_TEST_FILES = {
-    "tests/menubar/soak_test.cpp",
-    "tests/faults/config_faults_test.cpp",
-    "tests/faults/tray_faults_test.cpp",
-    "tests/faults/network_faults_test.cpp",
-    "tests/faults/real_servers_test.cpp",
-    "tests/faults/unreadable_database_test.cpp",
-    "tests/app/tray_e2e_test.cpp",
-    "tests/app/tray_read_only_test.cpp",
-    "tests/app/tray_launch_test.cpp",
-    "tests/app/graphical_session_test.cpp",
-    "tests/app/tray_module_test.cpp",
-    "tests/app/module_refusal_test.cpp",
-    "tests/app/shared_object_test.cpp",
-    "tests/packaging/completions_test.cpp",
-}
 
 LINUX_ONLY = [
     (r"<linux/", "a <linux/...> header"),
@@ -123,10 +104,6 @@ def tracked_sources(root):
     return [f for f in files if f.endswith(SOURCES)]
 
 
-def linux_file(path):
-    return re.search(r"_linux\.[^/]+$", path) is not None or path in LINUX_TEST_FILES
-
-
 def linux_only_cmake_text(root):
     """The parts of tests/CMakeLists.txt inside if(...VANTOREL_LINUX_TESTS...) blocks."""
     with open(os.path.join(root, "tests", "CMakeLists.txt"), encoding="utf-8") as f:
@@ -146,22 +123,21 @@ def linux_only_cmake_text(root):
     return "\n".join(kept)
 
 
-def check_linux_test_list(root):
-    problems = []
-    cmake = linux_only_cmake_text(root)
-    for f in sorted(LINUX_TEST_FILES):
-        if not os.path.exists(os.path.join(root, f)):
-            problems.append(f"{f}: listed as a Linux-only test but not there")
-        elif f.removeprefix("tests/") not in cmake:
-            problems.append(f"{f}: listed as a Linux-only test, but tests/CMakeLists.txt "
-                            "builds it outside VANTOREL_LINUX_TESTS")
-    return problems
+def linux_test_files(root):
+    """The files under tests/ that tests/CMakeLists.txt names in its Linux-only blocks."""
+    names = re.findall(r"(?<![\w/${}.-])([\w./-]+\.(?:cpp|h|mm))\b", linux_only_cmake_text(root))
+    return {"tests/" + name for name in names if os.path.isfile(os.path.join(root, "tests", name))}
+
+
+def linux_file(path, linux_tests):
+    return re.search(r"_linux\.[^/]+$", path) is not None or path in linux_tests
 
 
 def main(root):
-    problems = check_linux_test_list(root)
+    problems = []
+    linux_tests = linux_test_files(root)
     for path in tracked_sources(root):
-        if linux_file(path):
+        if linux_file(path, linux_tests):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             lines = strip_comments(f.read()).split("\n")

@@ -4,10 +4,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "config/config.h"
@@ -436,11 +439,13 @@ TEST(QtToolTips, LongLinesBreakAtSpacesAndShortOnesStayWhole) {
 }
 
 AlertSpec tokenDialog() {
-  return {"Connect Vantorel Helper",
-          "Paste it.",
-          AlertStyle::kWarning,
-          {"Save", "Cancel"},
-          MaskedField{"vth_\u2026"}};
+  AlertSpec dialog{"Connect Vantorel Helper",
+                   "Paste it.",
+                   AlertStyle::kWarning,
+                   {"Save", "Cancel"},
+                   MaskedField{"vth_\u2026"}};
+  dialog.cancelButton = 1;
+  return dialog;
 }
 
 TEST(QtAlert, TokenFieldIsEmptyMaskedFocusedAndReturnSaves) {
@@ -710,6 +715,65 @@ TEST(QtAlert, AddressesNeverBreakAndCopyAsWrittenTheFieldIsNamedAndTheSizeFixed)
   EXPECT_EQ(QApplication::clipboard()->text(), text) << "copied as written";
 }
 
+// The label copies its own selection without the joiners, by keyboard and by its context
+// menu; a copy made anywhere else reaches the clipboard untouched while the alert is open.
+TEST(QtAlert, ATextCopiesItsSelectionAsWrittenAndLeavesOtherCopiesAlone) {
+  const QString address = "https://vantorel.example/app";
+  AlertDialog dialog({"Could not open the page",
+                      "Open this address in a browser:\n" + address.toStdString(),
+                      AlertStyle::kWarning,
+                      {},
+                      {}});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QLabel* informative = nullptr;
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->text().contains(kWordJoiner)) informative = label;
+  }
+  ASSERT_NE(informative, nullptr);
+  const QString shown = wholeAddressesText(address);
+  const int start = static_cast<int>(informative->text().indexOf(shown));
+  ASSERT_GT(start, 0);
+  QClipboard* clipboard = QApplication::clipboard();
+
+  const auto byMenu = [informative] {
+    bool enabled = false;
+    QTimer::singleShot(0, [&enabled] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* action : menu->actions()) {
+        if (action->text() != "&Copy") continue;
+        enabled = action->isEnabled();
+        action->trigger();
+      }
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            informative->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(informative, &event);
+    EXPECT_TRUE(enabled) << "Copy is offered for a selection";
+  };
+  const auto byKeyboard = [informative] {
+    QTest::keyClick(informative, Qt::Key_C, Qt::ControlModifier);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> copy;
+  } cases[] = {{"Ctrl+C", byKeyboard}, {"context menu", byMenu}};
+  for (const auto& c : cases) {
+    clipboard->setText("before");
+    informative->setSelection(start, static_cast<int>(shown.size()));
+    ASSERT_EQ(informative->selectedText(), shown) << c.name;
+    c.copy();
+    EXPECT_EQ(clipboard->text(), address) << c.name;
+  }
+
+  const QString joined = QString("a") + kWordJoiner + "b";
+  clipboard->setText(joined);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clipboard->text(), joined) << "another's copy is not the alert's to change";
+}
+
 TEST(QtAlert, AScreenReaderGetsAModalAlertWithTheTextsAsWritten) {
   const std::string address = "https://vantorel.example/app";
   const struct {
@@ -807,6 +871,40 @@ TEST(QtAlert, EscapeAnswersCancelAndNoButtonsMeansOneOk) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&notice));
   QTest::keyClick(&notice, Qt::Key_Return);
   EXPECT_EQ(notice.response().button, 0);
+}
+
+// Which button Escape answers, and which one the desktop's layout treats as rejecting, is
+// the caller's choice, whatever the buttons are titled.
+TEST(QtAlert, EscapeAnswersTheButtonTheCallerMadeTheCancelOne) {
+  const struct {
+    std::vector<std::string> buttons;
+    int cancelButton;
+    int escapeAnswer;
+  } cases[] = {
+      {{"Save", "Cancel"}, 1, 1},
+      {{"Keep", "Discard", "Later"}, 2, 2},
+      {{"Save", "Cancel"}, -1, -1},  // a title alone makes no button the cancel one
+      {{"Retry", "Close"}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    AlertSpec spec{
+        "Vantorel Helper could not sync", "offline", AlertStyle::kWarning, c.buttons, {}};
+    spec.cancelButton = c.cancelButton;
+    AlertDialog dialog(spec);
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    for (std::size_t i = 0; i < c.buttons.size(); ++i) {
+      const auto expected = i == 0                                  ? QDialogButtonBox::AcceptRole
+                            : static_cast<int>(i) == c.cancelButton ? QDialogButtonBox::RejectRole
+                                                                    : QDialogButtonBox::ActionRole;
+      EXPECT_EQ(box->buttonRole(dialog.buttons()[i]), expected) << c.buttons[i];
+    }
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.response().button, c.escapeAnswer) << c.buttons.back();
+  }
 }
 
 TEST(QtUiQueues, WorkRunsOffTheGuiThreadAndItsCompletionOnIt) {

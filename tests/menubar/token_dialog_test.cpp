@@ -60,6 +60,7 @@ TEST_F(TokenDialog, ShowsAnEmptyMaskedFieldWithSaveAndCancel) {
             "It only writes your own summaries to your own account.");
   EXPECT_EQ(dialog.style, AlertStyle::kWarning);
   EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Save", "Cancel"}));
+  EXPECT_EQ(dialog.cancelButton, 1) << "Escape cancels";
   ASSERT_TRUE(dialog.field.has_value());
   EXPECT_EQ(dialog.field->placeholder, "vth_\u2026");
   EXPECT_EQ(dialog.field->width, 360);
