@@ -107,15 +107,21 @@ const WindowDay& firstNeeded(const std::vector<WindowDay>& window, const std::ve
 std::vector<DaySpan> spansToRead(const std::vector<WindowDay>& window,
                                  const std::vector<bool>& needed, bool perRun);
 
+class RowVisitor;
+
+// A callable that takes a row as RowVisitor hands it over (RowVisitor itself copies instead).
+template <class Visit>
+concept RowCallable = !std::is_same_v<std::remove_cvref_t<Visit>, RowVisitor> &&
+                      std::is_invocable_v<Visit&, std::size_t, double, sqlite3_value*>;
+
 // What one read hands every row to: visit(day, ts, value cell), with the row's window day,
 // its ts as a double and the cell of the value column. Refers to the callable, which must
 // outlive the read; one indirect call a row keeps the read itself out of this header.
 class RowVisitor {
  public:
-  template <class Visit>
-  requires(!std::is_same_v<std::remove_cvref_t<Visit>, RowVisitor> &&
-           std::is_invocable_v<Visit&, std::size_t, double, sqlite3_value*>)
-      RowVisitor(Visit& visit)  // implicit: a lambda stands where a RowVisitor is asked for
+  // Implicit, so that a lambda stands where a RowVisitor is asked for.
+  template <RowCallable Visit>
+  RowVisitor(Visit& visit)
       : target_(&visit), call_([](void* target, std::size_t day, double ts, sqlite3_value* cell) {
           (*static_cast<Visit*>(target))(day, ts, cell);
         }) {}
