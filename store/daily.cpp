@@ -9,8 +9,7 @@
 
 #include "base/json.h"
 #include "base/numbers.h"
-#include "store/daily_samples.h"
-#include "store/samples/one_pass.h"
+#include "store/heart_values.h"
 
 namespace vantorel {
 namespace {

@@ -2,6 +2,10 @@
 // that both the per-day plan and the one-pass plan feed.
 #pragma once
 
+#ifndef VANTOREL_SAMPLES_PRIVATE
+#error "store/samples/ headers are private to store/samples/*.cpp: include store/heart_values.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>

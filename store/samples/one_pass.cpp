@@ -1,7 +1,5 @@
 // The one-pass plan: the heart values of each needed window day from one read of hrSample
 // and rrInterval.
-#include "store/samples/one_pass.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -9,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "store/heart_values.h"
 #include "store/rows.h"
 #include "store/samples/derivations.h"
 #include "store/samples/per_day.h"

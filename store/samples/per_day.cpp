@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "store/heart_values.h"
+#include "store/rows.h"
+#include "store/samples/derivations.h"
+
 namespace vantorel {
 
 std::string heartRateQuery(std::int64_t start, std::int64_t end) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 
 #include "store/rows.h"
@@ -140,21 +141,99 @@ bool hasPlainTsIndex(sqlite3* db, const char* table) {
 
 namespace {
 
-void noResult(sqlite3_context* context) { sqlite3_result_null(context); }
+// The name under which the row visitor is registered on the connection while a read runs.
+constexpr const char* kRowFunction = "vantorel_span_row";
 
 constexpr int kRowFunctionFlags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
 
+void noResult(sqlite3_context* context) { sqlite3_result_null(context); }
+
+// Registers the visitor of one read as an SQL function of the connection, and removes it.
+class RowFunction {
+ public:
+  RowFunction(sqlite3* db, void* read, void (*step)(sqlite3_context*, int, sqlite3_value**))
+      : db_(db),
+        registered_(sqlite3_create_function_v2(db, kRowFunction, 2, kRowFunctionFlags, read,
+                                               nullptr, step, noResult, nullptr) == SQLITE_OK) {}
+  ~RowFunction() {
+    sqlite3_create_function_v2(db_, kRowFunction, 2, kRowFunctionFlags, nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
+  }
+  RowFunction(const RowFunction&) = delete;
+  RowFunction& operator=(const RowFunction&) = delete;
+  bool registered() const { return registered_; }
+
+ private:
+  sqlite3* db_;
+  bool registered_;
+};
+
+// The state of one read, reached from the SQL function that SQLite calls for each row.
+struct SpanRead {
+  DaySpan& span;
+  RowVisitor visit;
+  bool exact = true;
+};
+
+// Hands the row's day, its ts as a double and its value cell to the visitor. A ts that is
+// not a number, or one outside the span, would mean the range compared otherwise than
+// numerically: the read stops and counts as not exact.
+void visitRow(sqlite3_context* context, int, sqlite3_value** cells) {
+  auto& read = *static_cast<SpanRead*>(sqlite3_user_data(context));
+  std::size_t day = kNoDay;
+  double ts = 0.0;
+  switch (sqlite3_value_type(cells[0])) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 whole = sqlite3_value_int64(cells[0]);
+      day = read.span.locate(static_cast<std::int64_t>(whole));
+      ts = static_cast<double>(whole);  // exact inside the span
+      break;
+    }
+    case SQLITE_FLOAT:
+      ts = sqlite3_value_double(cells[0]);
+      day = read.span.locate(ts);
+      break;
+    default:
+      break;
+  }
+  try {
+    if (day != kNoDay) {
+      read.visit(day, ts, cells[1]);
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  read.exact = false;
+  sqlite3_result_error(context, "not exact", -1);  // ends the statement
+}
+
+// One span's read (see readSpans).
+bool readSpan(sqlite3* db, const char* table, const char* column, DaySpan& span, RowVisitor visit) {
+  const std::string from = std::string(" FROM ") + table +
+                           " WHERE ts >= " + std::to_string(span.begin()) + " AND ts < " +
+                           std::to_string(span.end()) + ";";
+  SpanRead read{span, visit};
+  const RowFunction function(db, &read, visitRow);
+  if (!function.registered()) return false;
+  const std::string sql = std::string("SELECT ") + kRowFunction + "(ts, " + column + ")" + from;
+  sqlite3_stmt* raw = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  StatementHandle statement(raw);
+  if (prepared != SQLITE_OK || !statement) return false;
+  int rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE && read.exact;
+}
+
 }  // namespace
 
-RowFunction::RowFunction(sqlite3* db, void* read,
-                         void (*step)(sqlite3_context*, int, sqlite3_value**))
-    : db_(db),
-      registered_(sqlite3_create_function_v2(db, kRowFunction, 2, kRowFunctionFlags, read, nullptr,
-                                             step, noResult, nullptr) == SQLITE_OK) {}
-
-RowFunction::~RowFunction() {
-  sqlite3_create_function_v2(db_, kRowFunction, 2, kRowFunctionFlags, nullptr, nullptr, nullptr,
-                             nullptr, nullptr);
+bool readSpans(sqlite3* db, const char* table, const char* column, std::vector<DaySpan>& spans,
+               RowVisitor visit) {
+  for (DaySpan& span : spans) {
+    if (!span.usable() || !readSpan(db, table, column, span, visit)) return false;
+  }
+  return true;
 }
 
 bool noneNeeded(const std::vector<bool>& needed) {

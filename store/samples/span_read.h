@@ -1,7 +1,11 @@
 // One read of a sample table over runs of window days, each row handed over with its day:
 // when such reads answer exactly as the per-day queries do, which spans to read, and the
-// read itself, with SQLite calling back for every row. Internal to the store's readers.
+// read itself, with SQLite calling back for every row.
 #pragma once
+
+#ifndef VANTOREL_SAMPLES_PRIVATE
+#error "store/samples/ headers are private to store/samples/*.cpp: include store/heart_values.h"
+#endif
 
 #include <sqlite3.h>
 
@@ -9,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -104,101 +107,41 @@ const WindowDay& firstNeeded(const std::vector<WindowDay>& window, const std::ve
 std::vector<DaySpan> spansToRead(const std::vector<WindowDay>& window,
                                  const std::vector<bool>& needed, bool perRun);
 
-// The name under which the row visitor is registered on the connection while a read runs.
-inline constexpr const char* kRowFunction = "vantorel_span_row";
+class RowVisitor;
 
-// Registers the visitor of one read as an SQL function of the connection, and removes it.
-class RowFunction {
+// A callable that takes a row as RowVisitor hands it over (RowVisitor itself copies instead).
+template <class Visit>
+concept RowCallable = !std::is_same_v<std::remove_cvref_t<Visit>, RowVisitor> &&
+                      std::is_invocable_v<Visit&, std::size_t, double, sqlite3_value*>;
+
+// What one read hands every row to: visit(day, ts, value cell), with the row's window day,
+// its ts as a double and the cell of the value column. Refers to the callable, which must
+// outlive the read; one indirect call a row keeps the read itself out of this header.
+class RowVisitor {
  public:
-  RowFunction(sqlite3* db, void* read, void (*step)(sqlite3_context*, int, sqlite3_value**));
-  ~RowFunction();
-  RowFunction(const RowFunction&) = delete;
-  RowFunction& operator=(const RowFunction&) = delete;
-  bool registered() const { return registered_; }
+  // Implicit, so that a lambda stands where a RowVisitor is asked for.
+  template <RowCallable Visit>
+  RowVisitor(Visit& visit)
+      : target_(&visit), call_([](void* target, std::size_t day, double ts, sqlite3_value* cell) {
+          (*static_cast<Visit*>(target))(day, ts, cell);
+        }) {}
+
+  void operator()(std::size_t day, double ts, sqlite3_value* cell) const {
+    call_(target_, day, ts, cell);
+  }
 
  private:
-  sqlite3* db_;
-  bool registered_;
+  void* target_;
+  void (*call_)(void*, std::size_t, double, sqlite3_value*);
 };
 
-namespace span_read_detail {
-
-// The state of one read, reached from the SQL function that SQLite calls for each row.
-template <class Visit>
-struct SpanRead {
-  DaySpan& span;
-  Visit& visit;
-  bool exact = true;
-};
-
-// Hands the row's day, its ts as a double and its value cell to the visitor. A ts that is
-// not a number, or one outside the span, would mean the range compared otherwise than
-// numerically: the read stops and counts as not exact.
-template <class Visit>
-void visitRow(sqlite3_context* context, int, sqlite3_value** cells) {
-  auto& read = *static_cast<SpanRead<Visit>*>(sqlite3_user_data(context));
-  std::size_t day = kNoDay;
-  double ts = 0.0;
-  switch (sqlite3_value_type(cells[0])) {
-    case SQLITE_INTEGER: {
-      const sqlite3_int64 whole = sqlite3_value_int64(cells[0]);
-      day = read.span.locate(static_cast<std::int64_t>(whole));
-      ts = static_cast<double>(whole);  // exact inside the span
-      break;
-    }
-    case SQLITE_FLOAT:
-      ts = sqlite3_value_double(cells[0]);
-      day = read.span.locate(ts);
-      break;
-    default:
-      break;
-  }
-  try {
-    if (day != kNoDay) {
-      read.visit(day, ts, cells[1]);
-      return;
-    }
-  } catch (const std::bad_alloc&) {
-  }
-  read.exact = false;
-  sqlite3_result_error(context, "not exact", -1);  // ends the statement
-}
-
-}  // namespace span_read_detail
-
-// Reads the rows of `table` with ts in the span, calling visit(day, ts, value cell) for
-// each. SQLite calls the visitor from inside the scan, as an aggregate, so no row crosses
-// the statement interface. False, after reading rows or not, when the one read cannot
-// stand in for the per-day queries: the statement does not prepare, a ts is not a number
-// inside the span, or the read stops on an error.
-template <class Visit>
-bool readSpan(sqlite3* db, const char* table, const char* column, DaySpan& span, Visit&& visit) {
-  const std::string from = std::string(" FROM ") + table +
-                           " WHERE ts >= " + std::to_string(span.begin()) + " AND ts < " +
-                           std::to_string(span.end()) + ";";
-  span_read_detail::SpanRead<std::remove_reference_t<Visit>> read{span, visit};
-  const RowFunction function(db, &read, span_read_detail::visitRow<std::remove_reference_t<Visit>>);
-  if (!function.registered()) return false;
-  const std::string sql = std::string("SELECT ") + kRowFunction + "(ts, " + column + ")" + from;
-  sqlite3_stmt* raw = nullptr;
-  const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-  StatementHandle statement(raw);
-  if (prepared != SQLITE_OK || !statement) return false;
-  int rc;
-  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-  }
-  return rc == SQLITE_DONE && read.exact;
-}
-
-// Reads every span (see readSpan); false when any read cannot stand in for the per-day
-// queries, or when some span's days do not follow on from each other.
-template <class Visit>
+// Reads the rows of `table` with ts in each span, handing every row's `column` cell to
+// `visit`. SQLite calls the visitor from inside the scan, as an aggregate, so no row crosses
+// the statement interface. False, after reading rows or not, when the reads cannot stand in
+// for the per-day queries: some span's days do not follow on from each other, a statement
+// does not prepare, a ts is not a number inside its span, or a read stops on an error (the
+// visitor running out of memory among them).
 bool readSpans(sqlite3* db, const char* table, const char* column, std::vector<DaySpan>& spans,
-               Visit&& visit) {
-  for (DaySpan& span : spans) {
-    if (!span.usable() || !readSpan(db, table, column, span, visit)) return false;
-  }
-  return true;
-}
+               RowVisitor visit);
 
 }  // namespace vantorel

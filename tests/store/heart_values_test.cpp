@@ -1,10 +1,10 @@
 // Resting heart rate and RMSSD from raw samples in real SQLite files.
+#include "store/heart_values.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "store/samples/one_pass.h"
-#include "store/samples/per_day.h"
 #include "tests/support/derived_samples.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"

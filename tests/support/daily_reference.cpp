@@ -1,8 +1,7 @@
 // The reference daily array: every sample query issued per day.
 #include "tests/support/daily_reference.h"
 
-#include "store/daily_samples.h"
-#include "store/samples/per_day.h"
+#include "store/heart_values.h"
 
 namespace vantorel {
 namespace {

@@ -10,7 +10,7 @@
 
 namespace vantorel {
 
-// dailyRecords' array with both per-day sample queries of store/samples/per_day.h for every window
+// dailyRecords' array with both per-day sample queries of store/heart_values.h for every window
 // day (a scan and a sort each without an index on ts). The two agree byte for byte on
 // every database; the tests and the benchmark hold them to it.
 nlohmann::json dailyRecordsLiteral(sqlite3* db, const std::vector<WindowDay>& window);
