@@ -28,7 +28,7 @@ QString withoutWordJoiners(QString text);
 // it, whatever Tab visited before, and so does Return on a focused button where the system
 // picks the default button whatever has the focus (returnPicksDefaultButton); elsewhere
 // Return presses the focused button. Tab and Shift+Tab reach every button in the order the
-// desktop's button layout shows them. Escape and closing the window answer as the spec's
+// desktop's button layout shows them. Escape and closing the window answer as the AlertSpec's
 // cancel button (or -1 without one). With no buttons there is one "OK". A field starts
 // empty, masked, and with the focus; the first button is disabled while the field holds only
 // white space; input beyond its maximum empties it and shows its note, which says why. An
