@@ -3,6 +3,7 @@
 
 #include "app/login_item.h"
 #include "config/build_info.h"
+#include "config/defaults.h"
 
 namespace vantorel {
 
@@ -30,8 +31,8 @@ std::string helpText() {
          "  --help           print this help and exit\n"
          "\n"
          "Configuration: ~/.config/vantorel/config.json (token, apiUrl, deviceName,\n"
-         "pairedAt, lastSync). VANTOREL_LOCAL_DB_PATH replaces the database path.\n"
-         "See vantorel-helper(1).\n";
+         "pairedAt, lastSync). " +
+         kDbPathVariable + " replaces the database path.\nSee vantorel-helper(1).\n";
 }
 
 }  // namespace vantorel

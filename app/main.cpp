@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     case Mode::kStatus:
       return vantorel::runStatus({settings.configFile, defaults.defaultApiUrl,
                                   vantorel::StoreOptions::current(defaults.defaultDbPath),
-                                  vantorel::environmentValue("VANTOREL_LOCAL_DB_PATH").has_value(),
+                                  vantorel::environmentValue(vantorel::kDbPathVariable).has_value(),
                                   vantorel::instanceLockFiles(settings.configFile),
                                   std::time(nullptr), settings.unrecordedNote},
                                  console);

@@ -3,6 +3,7 @@
 
 #include "app/token_input.h"
 #include "base/sync_error.h"
+#include "config/defaults.h"
 #include "config/pairing.h"
 #include "config/settings.h"
 #include "config/token_words.h"
@@ -22,7 +23,7 @@ std::string refusal(std::optional<TokenFault> fault, const std::string& connectP
 
 int runSetToken(const std::filesystem::path& configFile, const std::string& defaultApiUrl,
                 int inputFd, const Console& console) {
-  const std::string connectPage = defaultApiUrl + "/connect";
+  const std::string connectPage = defaultApiUrl + kConnectPath;
   std::optional<std::filesystem::path> kept;
   try {
     // The longest token with room for a line break and spaces around it: the limit is the

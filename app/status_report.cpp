@@ -8,6 +8,7 @@
 #include "base/iso_time.h"
 #include "base/sync_error.h"
 #include "config/config.h"
+#include "config/defaults.h"
 #include "config/settings.h"
 #include "config/token_words.h"
 #include "menubar/instance_lock.h"
@@ -68,8 +69,9 @@ bool reportDatabase(const StatusSources& sources, std::ostream& out) {
     problem = describeError(error);
   }
   out << "Database: " << path << " (" << (exists ? "exists" : "missing") << ", "
-      << (sources.dbPathFromEnvironment ? "from VANTOREL_LOCAL_DB_PATH"
-                                        : "the built-in path; VANTOREL_LOCAL_DB_PATH replaces it")
+      << (sources.dbPathFromEnvironment
+              ? std::string("from ") + kDbPathVariable
+              : std::string("the built-in path; ") + kDbPathVariable + " replaces it")
       << ")";
   if (problem) out << " \u2014 " << *problem;
   out << "\n";

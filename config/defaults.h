@@ -14,4 +14,9 @@ struct ProgramDefaults {
 // The defaults for a user whose home directory is `home`.
 ProgramDefaults programDefaults(const std::string& home);
 
+// The environment variable whose value replaces the recorder database's path.
+inline constexpr const char* kDbPathVariable = "VANTOREL_LOCAL_DB_PATH";
+// The path, under the service's web origin, of the page that shows the user's sync token.
+inline constexpr const char* kConnectPath = "/connect";
+
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/sync_error.h"
+#include "config/defaults.h"
 #include "config/pairing.h"
 #include "config/token_words.h"
 #include "menubar/desktop_words.h"
@@ -56,8 +57,10 @@ std::string failureHint(FailureClass failure) {
     case FailureClass::kNoToken:
       return "Paste the token from the service's Connect page to start syncing.";
     case FailureClass::kDatabase:
-      return "Nothing was sent: check that the recorder app has recorded data on this "
-             "computer, or VANTOREL_LOCAL_DB_PATH.";
+      return std::string(
+                 "Nothing was sent: check that the recorder app has recorded data on "
+                 "this computer, or ") +
+             kDbPathVariable + ".";
     case FailureClass::kConfiguration:
       return "Check apiUrl in ~/.config/vantorel/config.json.";
     case FailureClass::kUnknown:
@@ -190,7 +193,7 @@ std::string AppDelegate::pageUrl(const std::string& path) const {
 }
 
 void AppDelegate::openDashboard() { openPage("/app"); }
-void AppDelegate::openConnect() { openPage("/connect"); }
+void AppDelegate::openConnect() { openPage(kConnectPath); }
 void AppDelegate::openSetup() { openPage("/onboarding"); }
 
 void AppDelegate::openPage(const std::string& path) {
@@ -342,7 +345,7 @@ void AppDelegate::showDeferredFailure() {
 void AppDelegate::configureToken() {
   AlertSpec dialog;
   dialog.message = "Connect Vantorel Helper";
-  dialog.informativeText = "Paste the Helper sync token from " + pageUrl("/connect") +
+  dialog.informativeText = "Paste the Helper sync token from " + pageUrl(kConnectPath) +
                            ".\nIt only writes your own summaries to your own account.";
   dialog.buttons = {"Save", "Cancel"};
   dialog.cancelButton = 1;
@@ -358,7 +361,7 @@ void AppDelegate::configureToken() {
   if (fault) {
     // Nothing pasted closes the dialog without a word; any other fault is told.
     const std::string refusal =
-        tokenFaultText(*fault, TokenFaultPlace::kTokenDialog, pageUrl("/connect"));
+        tokenFaultText(*fault, TokenFaultPlace::kTokenDialog, pageUrl(kConnectPath));
     if (!refusal.empty()) showModal({kSaveFailed, refusal, AlertStyle::kWarning, {}, {}});
     return;
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/sync_error.h"
+#include "config/defaults.h"
 #include "config/environment.h"
 #include "store/daily.h"
 #include "store/file_stamp.h"
@@ -16,7 +17,7 @@ namespace vantorel {
 StoreOptions StoreOptions::current(const std::string& defaultDbPath) {
   StoreOptions options;
   options.zone = currentZone();
-  options.dbPath = environmentValue("VANTOREL_LOCAL_DB_PATH").value_or(defaultDbPath);
+  options.dbPath = environmentValue(kDbPathVariable).value_or(defaultDbPath);
   options.now = [] {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();

@@ -22,11 +22,13 @@ namespace fs = std::filesystem;
 constexpr int kDailyRows = 12;
 constexpr uid_t kNobody = 65534;
 
-// A recorder database with kDailyRows days and a few thousand pages of heart rate, all in
-// the reporting window.
+// A recorder database with a daily row for today and the kDailyRows days before it, and a
+// few thousand pages of heart rate, all in the reporting window. Today has its own row: the
+// samples alone give it a record only once sixty of them have come, 20 minutes after
+// midnight.
 void fillRecorder(test::SqliteFixture& db) {
   db.exec("BEGIN;");
-  for (int day = 1; day <= kDailyRows; ++day) {
+  for (int day = 0; day <= kDailyRows; ++day) {
     db.exec("INSERT INTO dailyMetric (deviceId, day, restingHr) VALUES ('kordo', date('now', '-" +
             std::to_string(day) + " days'), 55);");
   }
@@ -188,7 +190,7 @@ TEST(UnreadableDatabase, OneShotRunFailsAndUploadsNothing) {
       EXPECT_EQ(result.exitCode, 0) << result.err;
       EXPECT_EQ(result.out, "Synced: daily 12, sleep 0, workouts 0\n");
       ASSERT_EQ(server.requests().size(), uploadsBefore + 1);
-      // Every stored day, and today from its heart rate alone.
+      // Every stored day, today among them.
       EXPECT_EQ(nlohmann::json::parse(server.requests().back().body)["daily"].size(),
                 static_cast<std::size_t>(kDailyRows + 1));
       EXPECT_NE(test::readFile(config), configBefore);
