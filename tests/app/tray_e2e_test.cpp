@@ -18,10 +18,10 @@
 #include "config/config.h"
 #include "menubar/app_delegate.h"
 #include "menubar/qt/qt_ui.h"
-#include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/tray_desktop.h"
 
 namespace vantorel {
 namespace {

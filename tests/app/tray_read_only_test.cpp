@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "config/config.h"
-#include "tests/app/tray_desktop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mount_namespace.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/tray_desktop.h"
 
 namespace vantorel {
 namespace {

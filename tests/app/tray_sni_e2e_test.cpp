@@ -17,10 +17,10 @@
 #include "config/config.h"
 #include "config/defaults.h"
 #include "menubar/qt/wake_timer.h"
-#include "tests/app/tray_accessibility.h"
-#include "tests/app/tray_desktop.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/test_server.h"
+#include "tests/support/tray_accessibility.h"
+#include "tests/support/tray_desktop.h"
 
 namespace vantorel {
 namespace {

@@ -11,10 +11,10 @@
 #include <regex>
 
 #include "config/config.h"
-#include "tests/app/tray_x_display.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/tray_x_display.h"
 
 namespace vantorel {
 namespace {

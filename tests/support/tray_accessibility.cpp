@@ -1,9 +1,9 @@
 // The AT-SPI bus launcher and the pyatspi reader of the tray tests.
-#include "tests/app/tray_accessibility.h"
+#include "tests/support/tray_accessibility.h"
 
 #include <nlohmann/json.hpp>
 
-#include "tests/app/tray_x_display.h"
+#include "tests/support/tray_x_display.h"
 
 namespace vantorel::test {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/tray_x_display.h"
+#include "tests/support/tray_x_display.h"
 
 class QThread;
 

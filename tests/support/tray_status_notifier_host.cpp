@@ -1,5 +1,5 @@
 // The test's session bus and StatusNotifier watcher/host, and the panel's D-Bus calls.
-#include "tests/app/tray_status_notifier_host.h"
+#include "tests/support/tray_status_notifier_host.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "tests/app/tray_status_notifier_host.h"
-#include "tests/app/tray_x_display.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tray_status_notifier_host.h"
+#include "tests/support/tray_x_display.h"
 
 namespace vantorel::test {
 

@@ -1,5 +1,5 @@
 // Xvfb with -displayfd, and the xdotool calls of the tray tests.
-#include "tests/app/tray_x_display.h"
+#include "tests/support/tray_x_display.h"
 
 #include <cstdio>
 #include <sstream>
