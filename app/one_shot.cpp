@@ -16,11 +16,8 @@ int runOneShot(const SyncSettings& settings, const Console& console) {
   // never takes lost output for success. A lastSync that could not be written leaves the
   // run a success (the service has the data), but the configuration tells of an older one:
   // said on the error stream, so that the output line stays as scripts read it.
-  if (result.recordError) {
-    console.warning("The sync could not be recorded: " + result.recordError->reason);
-  }
-  console.success("Synced: daily " + std::to_string(result.daily) + ", sleep " +
-                  std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts));
+  if (result.recordError) console.warning(result.recordError->sentence());
+  console.success(syncedLine(result));
   return console.finish(0);
 }
 

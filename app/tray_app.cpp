@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/graphical_session.h"
+#include "app/one_shot.h"
 #include "base/sync_error.h"
 #include "config/environment.h"
 #include "menubar/app_delegate.h"
@@ -51,8 +52,8 @@ class BackgroundSync {
       std::string line;
       try {
         const SyncResult result = performSync(settings);
-        line = "Synced: daily " + std::to_string(result.daily) + ", sleep " +
-               std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts);
+        line = syncedLine(result);
+        if (result.recordError) line += "\n" + result.recordError->sentence();
       } catch (const std::exception& error) {
         line = "Sync failed: " + describeError(error);
       } catch (...) {

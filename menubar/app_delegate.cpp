@@ -160,7 +160,7 @@ std::string AppDelegate::lastSyncStatus() const {
 
 std::string AppDelegate::recordDetail() const {
   const auto& unrecorded = lastSuccess_->recordError;
-  return unrecorded ? "\nThe sync could not be recorded: " + unrecorded->reason : "";
+  return unrecorded ? "\n" + unrecorded->sentence() : "";
 }
 
 void AppDelegate::refreshTick() {

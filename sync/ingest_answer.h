@@ -14,6 +14,8 @@ namespace vantorel {
 struct RecordError {
   std::int64_t at = 0;  // when the run succeeded, epoch seconds
   std::string reason;   // why it was not recorded, for the user
+  // What every mode says of it beside the success.
+  std::string sentence() const { return "The sync could not be recorded: " + reason; }
   bool operator==(const RecordError&) const = default;
 };
 
