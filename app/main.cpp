@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
       vantorel::SyncSettings::current(home, defaults.defaultApiUrl, defaults.defaultDbPath);
   // Beside the tray app's lock in the runtime folder, which a read-only configuration
   // folder leaves writable.
-  if (const auto runtime = vantorel::userRuntimeDirectory()) {
-    settings.unrecordedNote = *runtime / "vantorel" / "unrecorded-sync.json";
+  if (const auto runtime = vantorel::appRuntimeDirectory()) {
+    settings.unrecordedNote = *runtime / "unrecorded-sync.json";
   }
 
   // Decided before any GUI object exists, so the command-line modes need no display.

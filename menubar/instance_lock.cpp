@@ -67,8 +67,8 @@ std::optional<InstanceLock> InstanceLock::acquireFirst(
 
 std::vector<std::filesystem::path> instanceLockFiles(const std::filesystem::path& configFile) {
   std::vector<std::filesystem::path> files = {configFile.parent_path() / "helper.lock"};
-  if (const auto runtime = userRuntimeDirectory()) {
-    files.push_back(*runtime / "vantorel" / "helper.lock");
+  if (const auto runtime = appRuntimeDirectory()) {
+    files.push_back(*runtime / "helper.lock");
   }
   return files;
 }

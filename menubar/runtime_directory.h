@@ -11,4 +11,12 @@ namespace vantorel {
 // per-user temporary folder on macOS. nullopt when there is none.
 std::optional<std::filesystem::path> userRuntimeDirectory();
 
+// The app's own folder in it (vantorel/), for its lock and runtime files; nullopt when there is
+// no runtime folder. Not created here.
+inline std::optional<std::filesystem::path> appRuntimeDirectory() {
+  auto runtime = userRuntimeDirectory();
+  if (runtime) *runtime /= "vantorel";
+  return runtime;
+}
+
 }  // namespace vantorel

@@ -27,9 +27,9 @@ void makeOwnerOnlyDirectory(const std::filesystem::path& directory) {
 
 std::optional<std::filesystem::path> writeRuntimeFile(const std::string& name,
                                                       std::string_view bytes) {
-  const auto runtime = userRuntimeDirectory();
+  const auto runtime = appRuntimeDirectory();
   if (!runtime) return std::nullopt;
-  const std::filesystem::path folder = *runtime / "vantorel";
+  const std::filesystem::path folder = *runtime;
   try {
     makeOwnerOnlyDirectory(folder);
   } catch (const std::system_error&) {

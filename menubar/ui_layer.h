@@ -165,7 +165,6 @@ class UiLayer {
   // app's previous one, so they never pile up. An action chosen later runs on the main
   // thread, for as long as the layer lives.
   virtual void notify(const NotificationSpec& notification) = 0;
-  void notify(const std::string& title, const std::string& body) { notify({title, body, {}}); }
   // Calls `refused` once, on the main thread, when the notification service has refused the
   // app's notifications (from then on notify() shows nothing), also for a refusal that came
   // before this call. Never where the service does not say so, as by default.

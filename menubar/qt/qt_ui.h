@@ -22,7 +22,6 @@ class QtUi : public UiLayer {
   bool modalOpen() const override { return openModals_ > 0; }
   void raiseModal() override;
   void openUrl(const std::string& url, std::function<void()> failed) override;
-  using UiLayer::notify;
   void notify(const NotificationSpec& notification) override;
   void watchNotificationRefusal(std::function<void(NotificationRefusal)> refused) override;
   std::string relativePhrase(std::int64_t epochSeconds) override;

@@ -10,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -118,6 +119,8 @@ struct TrayRegistration::Follower {
   QDBusConnection bus;
   QDBusServiceWatcher watcher;  // also the parent of the calls in flight
   QTimer retry;
+  // Qt's adaptor of this process's item, once found: looked up once, not at every tool tip.
+  QPointer<QObject> itemAdaptor;
   std::chrono::milliseconds delay = kFirstDelay;
 };
 
@@ -140,10 +143,13 @@ void TrayRegistration::setAccessibleDescription(const QString& text) {
   // with the adaptor's dynamic properties, read on this same (main) thread (MenuOnlyItem's
   // answers, and Qt's own for Get). The introspection data leaves them out: hosts ask for
   // these two by name.
-  QObject* adaptor = MenuOnlyItem::qtItemAdaptor();
+  if (!follower_) return;
+  if (!follower_->itemAdaptor) follower_->itemAdaptor = MenuOnlyItem::qtItemAdaptor();
+  QObject* adaptor = follower_->itemAdaptor.data();
   if (!adaptor) return;
   QString description = text;
   description.replace('\n', QStringLiteral(", "));  // read out as one line
+  if (adaptor->property("IconAccessibleDesc").toString() == description) return;
   adaptor->setProperty("IconAccessibleDesc", description);
   adaptor->setProperty("AttentionAccessibleDesc", description);
 }

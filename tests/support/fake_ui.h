@@ -94,7 +94,6 @@ class FakeUi : public UiLayer {
   void reportOpenerFailures() {
     for (auto& failed : std::exchange(laterOpenerFailures, {})) failed();
   }
-  using UiLayer::notify;
   void notify(const NotificationSpec& notification) override {
     notifications.push_back(notification.title + "\n" + notification.body);
     notified.push_back(notification);
