@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <system_error>
 
 namespace vantorel {
@@ -35,6 +36,44 @@ std::optional<std::string> chainReason(const std::filesystem::path& path) {
   }
 }
 
+// Whoever can write the folder that holds a link can point it elsewhere: the folder of every
+// link met on the way to `file` (folder links and each hop of a chain alike) is judged.
+std::optional<std::string> linksReason(const std::filesystem::path& file) {
+  constexpr int kMostHops = 40;  // as the kernel's own limit
+  const std::filesystem::path absolute = std::filesystem::absolute(file);
+  const std::filesystem::path below = absolute.relative_path();
+  std::deque<std::filesystem::path> rest(below.begin(), below.end());
+  std::filesystem::path at = absolute.root_path();  // resolved so far: free of links
+  int hops = 0;
+  while (!rest.empty()) {
+    const std::filesystem::path part = rest.front();
+    rest.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at = at.parent_path();
+      continue;
+    }
+    const std::filesystem::path next = at / part;
+    struct stat status {};
+    if (::lstat(next.c_str(), &status) != 0) {
+      return next.string() + " cannot be examined: " + std::strerror(errno);
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      at = next;
+      continue;
+    }
+    if (++hops > kMostHops) return file.string() + " cannot be examined: too many links";
+    if (auto reason = chainReason(at)) return reason;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(next, error);
+    if (error) return next.string() + " cannot be examined: " + error.message();
+    if (target.is_absolute()) at = target.root_path();
+    const std::filesystem::path targetBelow = target.relative_path();
+    rest.insert(rest.begin(), targetBelow.begin(), targetBelow.end());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> untrustedReason(const std::filesystem::path& file) {
@@ -42,11 +81,7 @@ std::optional<std::string> untrustedReason(const std::filesystem::path& file) {
   const auto real = std::filesystem::canonical(file, error);
   if (error) return file.string() + " cannot be examined: " + error.message();
   if (auto reason = chainReason(real)) return reason;
-  const auto linkFolder =
-      std::filesystem::canonical(std::filesystem::absolute(file).parent_path(), error);
-  if (error) return file.parent_path().string() + " cannot be examined: " + error.message();
-  if (linkFolder == real.parent_path()) return std::nullopt;
-  return chainReason(linkFolder);
+  return linksReason(file);
 }
 
 }  // namespace vantorel

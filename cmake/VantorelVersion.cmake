@@ -1,10 +1,11 @@
 # The helper's version, from one place: scripts/version (VERSION, and git in a checkout). Read
 # before project(), which takes the release part.
-#   VANTOREL_VERSION  the full version, such as 0.1.0 or 0.1.0+git20270104.221538.88b52e5:
-#                     --version, the User-Agent, the man page and the tray module's build stamp
-#   VANTOREL_RELEASE  its numbers alone (0.1.0): project(), CPack and the bundle's Info.plist,
-#                     whose versions allow nothing else
-# A packager may set VANTOREL_VERSION (the Debian build passes its changelog's version).
+#   VANTOREL_FULL_VERSION  the full version, such as 0.1.0 or 0.1.0+git20270104.221538.88b52e5:
+#                          --version, the User-Agent, the man page and the module's build stamp
+#   VANTOREL_RELEASE       its numbers alone (0.1.0): project(), CPack and the bundle's
+#                          Info.plist, whose versions allow nothing else
+# VANTOREL_VERSION is the packager's override of the full version, empty by default (the
+# Debian build passes its changelog's version).
 set(VANTOREL_VERSION "" CACHE STRING "The full version (empty: from scripts/version)")
 set(_vantorel_version_root ${CMAKE_CURRENT_LIST_DIR}/..)
 if(VANTOREL_VERSION)

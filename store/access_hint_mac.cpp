@@ -47,10 +47,13 @@ std::string sshHint() {
 // The hint for the way this process was started, which its environment tells: sshd sets
 // SSH_CONNECTION, the terminal apps TERM_PROGRAM, and Finder and launchd neither.
 std::string hintForThisProcess() {
-  if (environmentValue("SSH_CONNECTION") || environmentValue("SSH_TTY")) return sshHint();
-  if (const auto program = environmentValue("TERM_PROGRAM")) {
-    return terminalHint(terminalName(*program));
-  }
+  // An empty value says nothing of where the process came from.
+  const auto set = [](const char* name) {
+    const auto value = environmentValue(name);
+    return value && !value->empty() ? value : std::nullopt;
+  };
+  if (set("SSH_CONNECTION") || set("SSH_TTY")) return sshHint();
+  if (const auto program = set("TERM_PROGRAM")) return terminalHint(terminalName(*program));
   return appHint();
 }
 

@@ -101,7 +101,11 @@ int guardedOpen(const char* name, int flags, int mode) {
     notes.notRegularType = typeName(info.st_mode);
     return refuse(fd);
   }
-  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if ((flags & O_NONBLOCK) == 0) {
+    // Back to the blocking file SQLite asked for; a failed read of the flags writes none.
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) < 0) return refuse(fd);
+  }
   if (isStranger(info.st_uid, database)) {
     // Frames in a -wal file replace the database's pages for the reader: a stranger's would
     // have this program upload what the stranger wrote.

@@ -84,8 +84,12 @@ std::optional<std::uint32_t> numericReference(std::string_view name) {
 // Decodes the character reference at `html[at]` (which is '&') into `out`; returns the bytes
 // it took, or 0 when it is not one this decoder knows (then the '&' stands for itself).
 std::size_t decodeReference(std::string_view html, std::size_t at, std::string& out) {
-  const std::size_t semicolon = html.find(';', at);
-  if (semicolon == std::string_view::npos || semicolon - at > 10) return 0;
+  // Only as far as the longest reference it knows: a search to the end at every '&' would
+  // make a page of ampersands cost the square of its size.
+  constexpr std::size_t kLongest = 10;
+  const std::size_t found = html.substr(at, kLongest + 1).find(';');
+  if (found == std::string_view::npos) return 0;
+  const std::size_t semicolon = at + found;
   const std::string_view name = html.substr(at + 1, semicolon - at - 1);
   static const struct {
     std::string_view name;

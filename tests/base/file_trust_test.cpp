@@ -84,6 +84,23 @@ TEST(FileTrust, EveryFolderUpToTheRootIsJudgedAndTheFirstFaultNamed) {
        },
        [](const Tree& t) { return (t.temp / "open").string() + " can be written by others"; },
        [](const Tree& t) { return t.temp / "open" / "link"; }},
+      {"a link to a folder, sitting in an unsafe folder", false,
+       [](Tree& t) {
+         fs::create_directory(t.temp / "open");
+         setMode(t.temp / "open", 0777);
+         fs::create_directory_symlink(t.inner, t.temp / "open" / "dirlink");
+       },
+       [](const Tree& t) { return (t.temp / "open").string() + " can be written by others"; },
+       [](const Tree& t) { return t.temp / "open" / "dirlink" / "file"; }},
+      {"the second link of a chain in an unsafe folder", false,
+       [](Tree& t) {
+         fs::create_directory(t.temp / "open");
+         setMode(t.temp / "open", 0777);
+         fs::create_symlink(t.file, t.temp / "open" / "l1");
+         fs::create_symlink(t.temp / "open" / "l1", t.top / "l0");
+       },
+       [](const Tree& t) { return (t.temp / "open").string() + " can be written by others"; },
+       [](const Tree& t) { return t.top / "l0"; }},
       {"a link to a file that is gone", false,
        [](Tree& t) { fs::create_symlink(t.inner / "gone", t.top / "link"); },
        [](const Tree& t) { return (t.top / "link").string() + " cannot be examined: "; },

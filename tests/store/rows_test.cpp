@@ -5,6 +5,7 @@
 
 #include "base/sync_error.h"
 #include "store/local_store.h"
+#include "store/neighbour_files.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -79,6 +80,11 @@ TEST(Rows, OpeningFailuresNameThePath) {
   const std::string missing = (dir / "missing.sqlite").string();
   EXPECT_EQ(openMessage(missing), "No local health database found at " + missing + ".");
 }
+
+// The guard of the files beside a database (a FIFO -journal, another user's -wal) works only
+// where SQLite lets its open call be replaced: SQLite's own unix VFS, which every supported
+// system has. A build against one that does not would read unguarded.
+TEST(Rows, TheNeighbourFilesGuardIsInPlace) { EXPECT_TRUE(guardNeighbourFiles()); }
 
 TEST(LocalStore, DatabasePathComesVerbatimFromTheEnvironment) {
   ::setenv("VANTOREL_LOCAL_DB_PATH", " ~/x ", 1);
