@@ -16,8 +16,8 @@
 #include "app/tray_launch.h"
 #include "config/defaults.h"
 #include "config/environment.h"
-#include "menubar/instance_lock.h"
-#include "menubar/runtime_directory.h"
+#include "config/instance_lock.h"
+#include "config/runtime_directory.h"
 
 int main(int argc, char** argv) {
   using vantorel::Mode;

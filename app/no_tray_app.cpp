@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "app/tray_launch.h"
-#include "menubar/desktop_words.h"
+#include "base/desktop_words.h"
 
 namespace vantorel {
 

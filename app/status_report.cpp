@@ -6,13 +6,13 @@
 #include <ostream>
 
 #include "base/iso_time.h"
+#include "base/relative_time.h"
 #include "base/sync_error.h"
 #include "config/config.h"
 #include "config/defaults.h"
+#include "config/instance_lock.h"
 #include "config/settings.h"
 #include "config/token_words.h"
-#include "menubar/instance_lock.h"
-#include "menubar/relative_time.h"
 #include "store/local_store.h"
 #include "sync/endpoint.h"
 

@@ -13,11 +13,11 @@
 
 #include "app/program_path.h"
 #include "app/shared_object.h"
-#include "app/tray_module.h"
+#include "base/desktop_words.h"
 #include "base/file_descriptor.h"
 #include "base/file_trust.h"
 #include "config/build_info.h"
-#include "menubar/desktop_words.h"
+#include "tray/qt/tray_module.h"
 
 namespace vantorel {
 namespace {

@@ -76,7 +76,7 @@ if(VANTOREL_TRAY)
       "The identity that signs the installed bundle (-: ad hoc)")
   include(cmake/VantorelDeploy.cmake)
   vantorel_qt_deploy_content(_vantorel_deploy_content "${VANTOREL_BUNDLE_EXECUTABLE}.app"
-    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray>"
+    MODULES "${VANTOREL_BUNDLE_EXECUTABLE}.app/Contents/PlugIns/$<TARGET_FILE_NAME:vantorel_tray_module>"
     IDENTITY "${VANTOREL_CODESIGN_IDENTITY}")
   qt_generate_deploy_script(TARGET vantorel-helper OUTPUT_SCRIPT _vantorel_deploy_script
     CONTENT "${_vantorel_deploy_content}")

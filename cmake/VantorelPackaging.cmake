@@ -27,12 +27,12 @@ install(TARGETS vantorel-helper
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT helper
   BUNDLE DESTINATION . COMPONENT helper)
 # The tray module, where the installed helper looks for it (VANTOREL_TRAY_MODULE_DIR).
-if(TARGET vantorel_tray)
+if(TARGET vantorel_tray_module)
   if(APPLE)
-    install(TARGETS vantorel_tray
+    install(TARGETS vantorel_tray_module
       LIBRARY DESTINATION "${VANTOREL_BUNDLE_NAME}.app/Contents/PlugIns" COMPONENT helper)
   else()
-    install(TARGETS vantorel_tray
+    install(TARGETS vantorel_tray_module
       LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vantorel-helper COMPONENT helper)
   endif()
 endif()
@@ -43,7 +43,7 @@ endif()
 
 # The man page, gzipped as Debian ships man pages. It names the tray module where one is built.
 set(VANTOREL_MAN_TRAY_MODULE "")
-if(TARGET vantorel_tray)
+if(TARGET vantorel_tray_module)
   set(VANTOREL_MAN_TRAY_MODULE ".TP
 .I ${CMAKE_INSTALL_FULL_LIBDIR}/vantorel-helper/vantorel-helper-tray.so
 The tray app, which

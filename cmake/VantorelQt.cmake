@@ -1,4 +1,4 @@
-# The tray app's Qt 6 Widgets backend (vantorel_qt) and its icons, rendered from SVG.
+# The tray app's Qt 6 Widgets backend (vantorel_tray_qt) and its icons, rendered from SVG.
 if(APPLE)
   # No D-Bus on macOS: the menu bar is the tray.
   find_package(Qt6 ${VANTOREL_QT_MIN_APPLE} REQUIRED COMPONENTS Widgets)
@@ -33,7 +33,7 @@ endfunction()
 # A mask image for the macOS menu bar; a plate with a light rim for Linux panels. Each also
 # with the alert mark shown after a failed sync, and with the mark shown while a run is under
 # way.
-set(icons ${CMAKE_CURRENT_SOURCE_DIR}/menubar/qt/icons)
+set(icons ${CMAKE_CURRENT_SOURCE_DIR}/tray/qt/icons)
 vantorel_render_icon(mask ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
                      VANTOREL_MASK_PNGS)
 vantorel_render_icon(mask-alert ${icons}/vantorel-helper-mask-alert.svg VANTOREL_MASK_ALERT_PNGS)
@@ -44,43 +44,43 @@ vantorel_render_icon(mask-syncing ${icons}/vantorel-helper-mask-syncing.svg
 vantorel_render_icon(tray-syncing ${icons}/vantorel-helper-tray-syncing.svg
                      VANTOREL_TRAY_SYNCING_PNGS)
 
-add_library(vantorel_qt STATIC
-  menubar/qt/qt_menu.cpp
-  menubar/qt/alert_dialog.cpp
-  menubar/qt/qt_status_item.cpp
-  menubar/qt/qt_ui.cpp
-  menubar/qt/wake_timer.cpp
-  menubar/qt/tray_wait.cpp
-  menubar/qt/tray_registration.cpp
+add_library(vantorel_tray_qt STATIC
+  tray/qt/qt_menu.cpp
+  tray/qt/alert_dialog.cpp
+  tray/qt/qt_status_item.cpp
+  tray/qt/qt_ui.cpp
+  tray/qt/wake_timer.cpp
+  tray/qt/tray_wait.cpp
+  tray/qt/tray_registration.cpp
 )
-target_link_libraries(vantorel_qt PUBLIC vantorel_menubar Qt6::Widgets)
+target_link_libraries(vantorel_tray_qt PUBLIC vantorel_tray Qt6::Widgets)
 # The platform's files: accessory policy and activation, tray detection, the page opener.
 if(APPLE)
   enable_language(OBJCXX)
 endif()
-vantorel_platform_sources(vantorel_qt
-  MAC menubar/qt/accessory_mac.mm menubar/qt/tray_wait_mac.cpp
-      menubar/qt/instance_activation_mac.cpp menubar/qt/tray_registration_mac.cpp
-      menubar/qt/desktop_notification_mac.mm menubar/qt/wake_watch_mac.mm
-      menubar/qt/page_opener_mac.cpp menubar/qt/menu_only_item_mac.cpp
-  LINUX menubar/qt/accessory_linux.cpp menubar/qt/tray_wait_linux.cpp
-        menubar/qt/instance_activation_dbus.cpp menubar/qt/tray_registration_linux.cpp
-        menubar/qt/desktop_notification_linux.cpp menubar/qt/wake_watch_linux.cpp
-        menubar/qt/page_opener_linux.cpp menubar/qt/menu_only_item_linux.cpp)
+vantorel_platform_sources(vantorel_tray_qt
+  MAC tray/qt/accessory_mac.mm tray/qt/tray_wait_mac.cpp
+      tray/qt/instance_activation_mac.cpp tray/qt/tray_registration_mac.cpp
+      tray/qt/desktop_notification_mac.mm tray/qt/wake_watch_mac.mm
+      tray/qt/page_opener_mac.cpp tray/qt/menu_only_item_mac.cpp
+  LINUX tray/qt/accessory_linux.cpp tray/qt/tray_wait_linux.cpp
+        tray/qt/instance_activation_dbus.cpp tray/qt/tray_registration_linux.cpp
+        tray/qt/desktop_notification_linux.cpp tray/qt/wake_watch_linux.cpp
+        tray/qt/page_opener_linux.cpp tray/qt/menu_only_item_linux.cpp)
 if(APPLE)
   # Objective-C++ with ARC: the objects these files make are released for them.
-  target_compile_options(vantorel_qt PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
-  target_link_libraries(vantorel_qt PRIVATE "-framework AppKit" "-framework UserNotifications")
+  target_compile_options(vantorel_tray_qt PRIVATE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
+  target_link_libraries(vantorel_tray_qt PRIVATE "-framework AppKit" "-framework UserNotifications")
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-  target_link_libraries(vantorel_qt PRIVATE Qt6::DBus PkgConfig::XCB)
+  target_link_libraries(vantorel_tray_qt PRIVATE Qt6::DBus PkgConfig::XCB)
 endif()
-qt_add_resources(vantorel_qt vantorel_icons
+qt_add_resources(vantorel_tray_qt vantorel_icons
   PREFIX /vantorel/icons
   BASE ${CMAKE_CURRENT_BINARY_DIR}/generated/icons
   FILES ${VANTOREL_MASK_PNGS} ${VANTOREL_MASK_ALERT_PNGS} ${VANTOREL_TRAY_PNGS}
         ${VANTOREL_TRAY_ALERT_PNGS} ${VANTOREL_MASK_SYNCING_PNGS} ${VANTOREL_TRAY_SYNCING_PNGS})
-vantorel_target_settings(vantorel_qt)
+vantorel_target_settings(vantorel_tray_qt)
 # The D-Bus notification listener's slots (desktop_notification_linux.cpp) need moc.
-set_target_properties(vantorel_qt PROPERTIES AUTOMOC ON)
+set_target_properties(vantorel_tray_qt PROPERTIES AUTOMOC ON)

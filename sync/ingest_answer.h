@@ -30,6 +30,13 @@ struct SyncResult {
   bool operator==(const SyncResult&) const = default;
 };
 
+// The line of a run that succeeded, as scripts read it, in every mode: "Synced: daily D, sleep
+// S, workouts W".
+inline std::string syncedLine(const SyncResult& result) {
+  return "Synced: daily " + std::to_string(result.daily) + ", sleep " +
+         std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts);
+}
+
 // The counts under `inserted` of a 2xx answer body; anything unreadable counts as 0.
 SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated);
 

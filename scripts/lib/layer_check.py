@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fails when an #include runs up the layers.
 
-The program's folders form one flow, lowest first: base, config, zone, store, sync, menubar,
-menubar/qt, app. A file may include its own folder and the folders below it, never one
-above, and so may the files of their sub-folders (store/samples/ is in store/; menubar/qt/
+The program's folders form one flow, lowest first: base, config, zone, store, sync, tray,
+tray/qt, app. A file may include its own folder and the folders below it, never one
+above, and so may the files of their sub-folders (store/samples/ is in store/; tray/qt/
 is a layer of its own). Each run first checks itself on a small tree with upward includes
 planted in sub-folders, and fails if it misses one. tests/, tools/, bench/ and fuzz/ sit
 outside the flow and may include anything.
@@ -16,7 +16,7 @@ import re
 import sys
 import tempfile
 
-LAYERS = ["base", "config", "zone", "store", "sync", "menubar", "menubar/qt", "app"]
+LAYERS = ["base", "config", "zone", "store", "sync", "tray", "tray/qt", "app"]
 SOURCE_SUFFIXES = (".h", ".cpp", ".mm", ".in")
 INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s+"([^"]+)"')
 
@@ -64,7 +64,7 @@ def check_finds_planted_includes():
     stopped looking somewhere would pass the repository without saying so."""
     planted = {
         "store/samples/one_pass.h": '#include "sync/perform_sync.h"\n',
-        "menubar/qt/deep/dialog.cpp": '#include "app/tray_app.h"\n',
+        "tray/qt/deep/dialog.cpp": '#include "app/tray_launch.h"\n',
         "zone/rules/table.h": '#include "store/rows.h"\n',
         "sync/ok/fine.cpp": '#include "store/rows.h"\n#include "sync/ok/fine.h"\n',
     }
@@ -74,10 +74,10 @@ def check_finds_planted_includes():
             with open(os.path.join(tree, relative), "w", encoding="utf-8") as f:
                 f.write(text)
         found = violations(tree)
-    expected = ["menubar/qt/deep/dialog.cpp:1: includes app/tray_app.h, from app/, "
-                "a layer above menubar/qt/",
-                "store/samples/one_pass.h:1: includes sync/perform_sync.h, from sync/, "
+    expected = ["store/samples/one_pass.h:1: includes sync/perform_sync.h, from sync/, "
                 "a layer above store/",
+                "tray/qt/deep/dialog.cpp:1: includes app/tray_launch.h, from app/, "
+                "a layer above tray/qt/",
                 "zone/rules/table.h:1: includes store/rows.h, from store/, a layer above zone/"]
     return sorted(found) == expected
 

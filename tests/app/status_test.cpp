@@ -7,8 +7,8 @@
 
 #include "base/iso_time.h"
 #include "config/config.h"
+#include "config/instance_lock.h"
 #include "config/settings.h"
-#include "menubar/instance_lock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"

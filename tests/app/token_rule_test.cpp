@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "menubar/app_delegate.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tray/app_delegate.h"
 
 namespace vantorel {
 namespace {

@@ -16,12 +16,12 @@
 
 #include "base/file_lock.h"
 #include "config/config.h"
-#include "menubar/app_delegate.h"
-#include "menubar/qt/qt_ui.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "tests/support/tray_desktop.h"
+#include "tray/app_delegate.h"
+#include "tray/qt/qt_ui.h"
 
 namespace vantorel {
 namespace {

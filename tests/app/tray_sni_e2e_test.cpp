@@ -16,11 +16,11 @@
 #include "base/iso_time.h"
 #include "config/config.h"
 #include "config/defaults.h"
-#include "menubar/qt/wake_timer.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/test_server.h"
 #include "tests/support/tray_accessibility.h"
 #include "tests/support/tray_desktop.h"
+#include "tray/qt/wake_timer.h"
 
 namespace vantorel {
 namespace {

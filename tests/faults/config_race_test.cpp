@@ -14,11 +14,11 @@
 #include "config/config.h"
 #include "config/config_test_hook.h"
 #include "config/pairing.h"
-#include "menubar/app_delegate.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/test_server.h"
+#include "tray/app_delegate.h"
 
 namespace vantorel {
 namespace {

@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "menubar/app_delegate.h"
-#include "menubar/qt/qt_ui.h"
 #include "tests/support/child_process.h"
 #include "tests/support/sync_sandbox.h"
+#include "tray/app_delegate.h"
+#include "tray/qt/qt_ui.h"
 
 namespace vantorel {
 namespace {

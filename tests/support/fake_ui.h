@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "menubar/ui_layer.h"
+#include "tray/ui_layer.h"
 
 namespace vantorel::test {
 

@@ -1,8 +1,0 @@
-// macOS: the menu bar is the tray, and it is there whenever a window server session is.
-#include "menubar/qt/tray_wait.h"
-
-namespace vantorel {
-
-TrayPresence trayPresence() { return TrayPresence::kShown; }
-
-}  // namespace vantorel
