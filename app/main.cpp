@@ -50,13 +50,13 @@ int main(int argc, char** argv) {
                                    console);
     case Mode::kStatus:
       return vantorel::runStatus({settings.configFile, defaults.defaultApiUrl,
-                                  vantorel::StoreOptions::current(defaults.defaultDbPath),
+                                  vantorel::LocalStoreOptions::current(defaults.defaultDbPath),
                                   vantorel::environmentValue(vantorel::kDbPathVariable).has_value(),
                                   vantorel::instanceLockFiles(settings.configFile),
                                   std::time(nullptr), settings.unrecordedNote},
                                  console);
     case Mode::kPrintPayload:
-      return vantorel::runPrintPayload(vantorel::StoreOptions::current(defaults.defaultDbPath),
+      return vantorel::runPrintPayload(vantorel::LocalStoreOptions::current(defaults.defaultDbPath),
                                        console);
     case Mode::kLoginItem:
       return vantorel::runLoginItem(vantorel::loginItemAction(argc, argv), console);

@@ -7,7 +7,7 @@
 
 namespace vantorel {
 
-int runPrintPayload(const StoreOptions& options, const Console& console) {
+int runPrintPayload(const LocalStoreOptions& options, const Console& console) {
   try {
     const LocalStore store(options);
     // The document is data, not a log line: it never carries a priority prefix.

@@ -12,6 +12,6 @@ namespace vantorel {
 // pretty-printed (keys sorted) with a final newline; returns 0, or 1 when it could not be
 // written in full (Console::finish). Needs no token and no network. A failure goes to
 // printSyncFailure.
-int runPrintPayload(const StoreOptions& options, const Console& console);
+int runPrintPayload(const LocalStoreOptions& options, const Console& console);
 
 }  // namespace vantorel

@@ -27,7 +27,7 @@ std::string storeAdvice(const std::string& what, const std::string& writeObstacl
 }
 
 // The token line, and whether a sync could send that token.
-bool reportToken(const StoredSettings& stored, const std::filesystem::path& configFile,
+bool reportToken(const ConfigSnapshot& stored, const std::filesystem::path& configFile,
                  std::ostream& out) {
   const auto fault = tokenFault(stored.token);
   if (!fault) {
@@ -40,7 +40,7 @@ bool reportToken(const StoredSettings& stored, const std::filesystem::path& conf
   return false;
 }
 
-bool reportApiUrl(const StoredSettings& stored, std::ostream& out) {
+bool reportApiUrl(const ConfigSnapshot& stored, std::ostream& out) {
   out << "API URL: " << stored.apiBaseUrl;
   std::string refusal;
   try {
@@ -130,7 +130,7 @@ void reportUnrecorded(const std::optional<LastSync>& recorded, const StatusSourc
 
 int runStatus(const StatusSources& sources, const Console& console) {
   std::ostream& out = console.out;
-  const StoredSettings stored = StoredSettings::read(sources.configFile, sources.defaultApiUrl);
+  const ConfigSnapshot stored = ConfigSnapshot::read(sources.configFile, sources.defaultApiUrl);
   // A sync would see no token and no API URL in it: that is not an unconfigured helper.
   const bool configReads = stored.unreadable.empty();
   if (!configReads) {

@@ -15,7 +15,7 @@ namespace vantorel {
 struct StatusSources {
   std::filesystem::path configFile;
   std::string defaultApiUrl;
-  StoreOptions storeOptions;           // the database as a sync would read it now
+  LocalStoreOptions storeOptions;      // the database as a sync would read it now
   bool dbPathFromEnvironment = false;  // VANTOREL_LOCAL_DB_PATH chose it
   std::vector<std::filesystem::path> instanceLockFiles;
   std::int64_t now = 0;  // epoch seconds, for the relative phrase

@@ -11,7 +11,7 @@
 
 #include "base/json.h"
 #include "store/daily.h"
-#include "store/rows.h"
+#include "store/database.h"
 #include "tests/support/daily_reference.h"
 #include "zone/day_calendar.h"
 

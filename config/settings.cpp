@@ -1,4 +1,4 @@
-// Reading config.json's members into StoredSettings, the token rule, and the lastSync record.
+// Reading config.json's members into ConfigSnapshot, the token rule, and the lastSync record.
 #include "config/settings.h"
 
 #include "base/iso_time.h"
@@ -58,13 +58,13 @@ EnteredToken tokenFromInput(const std::string& text) {
   return entered;
 }
 
-std::string StoredSettings::ingestUrl() const { return apiBaseUrl + kIngestPath; }
+std::string ConfigSnapshot::ingestUrl() const { return apiBaseUrl + kIngestPath; }
 
-StoredSettings StoredSettings::read(const std::filesystem::path& configFile,
+ConfigSnapshot ConfigSnapshot::read(const std::filesystem::path& configFile,
                                     const std::string& defaultApiUrl) {
   auto reading = readConfigExplained(configFile);
   const auto config = reading.dictionary.value_or(ConfigDictionary::object());
-  StoredSettings settings;
+  ConfigSnapshot settings;
   settings.unreadable = std::move(reading.problem);
   settings.token = textMember(config, "token").value_or("");
   settings.apiBaseUrl = textMember(config, "apiUrl").value_or(defaultApiUrl);

@@ -58,7 +58,7 @@ struct LastSync {
 };
 
 // The members of config.json that the program reads, from one read of the file.
-struct StoredSettings {
+struct ConfigSnapshot {
   std::string token;       // the stored token; empty when there is none or it is not text
   std::string apiBaseUrl;  // the configured apiUrl when it is text (an empty one too), else
                            // the default; trailing "/" characters removed
@@ -72,7 +72,7 @@ struct StoredSettings {
 
   // The settings in `configFile` (readConfig: a missing or unreadable file reads as empty),
   // with `defaultApiUrl` where it names no API URL. Never throws.
-  static StoredSettings read(const std::filesystem::path& configFile,
+  static ConfigSnapshot read(const std::filesystem::path& configFile,
                              const std::string& defaultApiUrl);
 };
 

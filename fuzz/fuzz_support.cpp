@@ -9,7 +9,7 @@
 #include "base/json.h"
 #include "fuzz/sqlite_heap.h"
 #include "store/daily.h"
-#include "store/rows.h"
+#include "store/database.h"
 #include "store/sleep.h"
 #include "store/workouts.h"
 #include "tests/support/daily_reference.h"

@@ -7,15 +7,15 @@
 #include "config/defaults.h"
 #include "config/environment.h"
 #include "store/daily.h"
+#include "store/database.h"
 #include "store/file_stamp.h"
-#include "store/rows.h"
 #include "store/sleep.h"
 #include "store/workouts.h"
 
 namespace vantorel {
 
-StoreOptions StoreOptions::current(const std::string& defaultDbPath) {
-  StoreOptions options;
+LocalStoreOptions LocalStoreOptions::current(const std::string& defaultDbPath) {
+  LocalStoreOptions options;
   options.zone = currentZone();
   options.dbPath = environmentValue(kDbPathVariable).value_or(defaultDbPath);
   options.now = [] {
@@ -25,7 +25,7 @@ StoreOptions StoreOptions::current(const std::string& defaultDbPath) {
   return options;
 }
 
-LocalStore::LocalStore(StoreOptions options)
+LocalStore::LocalStore(LocalStoreOptions options)
     : dbPath_(std::move(options.dbPath)),
       timezone_(options.zone.name),
       calendar_(options.zone),

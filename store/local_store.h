@@ -18,7 +18,7 @@ namespace vantorel {
 inline constexpr std::chrono::milliseconds kDatabaseDeadline = std::chrono::seconds(120);
 
 // What a LocalStore is built from. `current` gives the real environment; tests pin each part.
-struct StoreOptions {
+struct LocalStoreOptions {
   std::string dbPath;           // used verbatim
   Zone zone;                    // the user's zone, resolved (zone/zone.h)
   std::function<double()> now;  // the current instant, seconds since 1970
@@ -26,19 +26,19 @@ struct StoreOptions {
 
   // dbPath from VANTOREL_LOCAL_DB_PATH when set (taken verbatim, even when empty), else
   // `defaultDbPath`; the system's current time zone; the system clock.
-  static StoreOptions current(const std::string& defaultDbPath);
+  static LocalStoreOptions current(const std::string& defaultDbPath);
 };
 
 class LocalStore {
  public:
-  explicit LocalStore(StoreOptions options);
+  explicit LocalStore(LocalStoreOptions options);
 
   const std::string& dbPath() const { return dbPath_; }
   const std::string& timezone() const { return timezone_; }
 
   // The upload document: exactly the keys "daily", "sleep", "workouts" and "timezone".
   // Opens the database read only for the length of the call. Throws SyncError when the
-  // database cannot be opened (openReadOnly in store/rows.h), when a writer keeps it locked,
+  // database cannot be opened (openReadOnly in store/database.h), when a writer keeps it locked,
   // and "The local health database took too long to read." when its queries are still
   // running at the database deadline (they are then interrupted, so the call ends soon
   // after it), and readFaultMessage (store/read_fault.h) when SQLite cannot read the file

@@ -72,13 +72,13 @@ SyncSettings SyncSettings::current(const std::string& home, const std::string& d
   SyncSettings settings;
   settings.configFile = configFileURL(home);
   settings.defaultApiUrl = defaultApiUrl;
-  settings.storeOptions = [defaultDbPath] { return StoreOptions::current(defaultDbPath); };
+  settings.storeOptions = [defaultDbPath] { return LocalStoreOptions::current(defaultDbPath); };
   applyTrustEnvironment(settings.http, environmentValue);
   return settings;
 }
 
 SyncResult performSync(const SyncSettings& settings) {
-  const StoredSettings stored = StoredSettings::read(settings.configFile, settings.defaultApiUrl);
+  const ConfigSnapshot stored = ConfigSnapshot::read(settings.configFile, settings.defaultApiUrl);
   if (const auto fault = tokenFault(stored.token)) {
     throw SyncError(tokenFaultText(*fault, TokenFaultPlace::kSync), FailureClass::kNoToken);
   }

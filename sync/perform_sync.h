@@ -17,7 +17,7 @@ struct SyncSettings {
   std::filesystem::path configFile;
   std::string defaultApiUrl;
   // Called once the configuration and endpoint have passed their checks.
-  std::function<StoreOptions()> storeOptions;
+  std::function<LocalStoreOptions()> storeOptions;
   HttpOptions http;
   // Where a success that lastSync could not take is noted for --status (writeUnrecordedSync),
   // and removed again by a success that is recorded; a note names its configFile, and one of

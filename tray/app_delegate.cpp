@@ -181,7 +181,7 @@ void AppDelegate::startFreshRefresh() {
 
 std::string AppDelegate::formattedLastSync() const {
   const auto lastSync =
-      StoredSettings::read(settings_.configFile, settings_.defaultApiUrl).lastSync;
+      ConfigSnapshot::read(settings_.configFile, settings_.defaultApiUrl).lastSync;
   if (!lastSync) return menu_text::kNotSynced;
   if (!lastSync->at) return menu_text::kLastSyncRecorded;
   return "Last sync " + ui_.relativePhrase(*lastSync->at);

@@ -221,6 +221,8 @@ std::string timezoneIdFor(const std::optional<std::string>& tz, const ZoneFiles&
   return ruleId(text);
 }
 
-std::string currentTimezoneId() { return timezoneIdFor(environmentValue("TZ"), systemZoneFiles()); }
+std::string currentTimezoneId() {
+  return timezoneIdFor(environmentValue(kZoneVariable), systemZoneFiles());
+}
 
 }  // namespace vantorel

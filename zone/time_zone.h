@@ -59,6 +59,9 @@ bool hasZoneFiles(const ZoneFiles& files);
 //   neither a file nor a rule; and for a zone too large to read (the C library reads on).
 std::string timezoneIdFor(const std::optional<std::string>& tz, const ZoneFiles& files);
 
+// The variable that names the user's zone, as the C library reads it.
+inline constexpr const char* kZoneVariable = "TZ";
+
 // The system's time zone now: timezoneIdFor(TZ, systemZoneFiles()), read afresh on every call.
 std::string currentTimezoneId();
 

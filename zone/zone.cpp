@@ -33,7 +33,7 @@ Zone resolveZone(const std::optional<std::string>& tz, const ZoneFiles& files) {
   return zoneNamed(timezoneIdFor(tz, files), files);
 }
 
-Zone currentZone() { return resolveZone(environmentValue("TZ"), systemZoneFiles()); }
+Zone currentZone() { return resolveZone(environmentValue(kZoneVariable), systemZoneFiles()); }
 
 Zone zoneNamed(const std::string& name, const ZoneFiles& files) {
   return {name, rulesNamed(name, files)};

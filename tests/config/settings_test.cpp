@@ -9,7 +9,7 @@
 namespace vantorel {
 namespace {
 
-TEST(StoredSettings, BaseUrlFromConfigurationOrDefault) {
+TEST(ConfigSnapshot, BaseUrlFromConfigurationOrDefault) {
   const std::string fallback = "https://vantorel.example";
   test::TempDir home;
   const auto file = configFileURL(home.path());
@@ -27,19 +27,19 @@ TEST(StoredSettings, BaseUrlFromConfigurationOrDefault) {
   };
   for (const auto& c : cases) {
     writeConfig(c.config, file);
-    const StoredSettings stored = StoredSettings::read(file, fallback);
+    const ConfigSnapshot stored = ConfigSnapshot::read(file, fallback);
     EXPECT_EQ(stored.apiBaseUrl, c.base) << c.config.dump();
     EXPECT_EQ(stored.ingestUrl(), c.base + "/api/ingest") << c.config.dump();
   }
   std::filesystem::remove(file);
-  EXPECT_EQ(StoredSettings::read(file, fallback).apiBaseUrl, fallback);
+  EXPECT_EQ(ConfigSnapshot::read(file, fallback).apiBaseUrl, fallback);
 }
 
-TEST(StoredSettings, LastSyncAsAValueAndBack) {
+TEST(ConfigSnapshot, LastSyncAsAValueAndBack) {
   test::TempDir home;
   const auto file = configFileURL(home.path());
   writeConfig({{"token", "vth_kept"}, {"other", {1, 2}}}, file);
-  EXPECT_FALSE(StoredSettings::read(file, "").lastSync);
+  EXPECT_FALSE(ConfigSnapshot::read(file, "").lastSync);
   writeLastSync(file, 1709937665, 12, -3, 0, std::chrono::seconds(1));
   const auto config = readConfig(file);
   ASSERT_TRUE(config);
@@ -47,7 +47,7 @@ TEST(StoredSettings, LastSyncAsAValueAndBack) {
             nlohmann::json({{"at", "2024-03-08T22:41:05Z"},
                             {"inserted", {{"daily", 12}, {"sleep", -3}, {"workouts", 0}}}}));
   EXPECT_EQ((*config)["other"], nlohmann::json({1, 2}));
-  const auto lastSync = StoredSettings::read(file, "").lastSync;
+  const auto lastSync = ConfigSnapshot::read(file, "").lastSync;
   ASSERT_TRUE(lastSync);
   EXPECT_EQ(lastSync->at, 1709937665);
   ASSERT_TRUE(lastSync->inserted);

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "store/daily.h"
+#include "store/database.h"
 #include "store/heart_values.h"
-#include "store/rows.h"
 #include "tests/support/daily_reference.h"
 #include "tests/support/derived_samples.h"
 #include "tests/support/random_recorder.h"

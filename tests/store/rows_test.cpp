@@ -24,7 +24,7 @@ std::string openMessage(const std::string& path) {
   return "(opened)";
 }
 
-StoreOptions fixedStore(const std::string& dbPath) {
+LocalStoreOptions fixedStore(const std::string& dbPath) {
   return {dbPath, zoneNamed("Europe/Berlin"), [] { return 1709937665.0; }};
 }
 
@@ -88,11 +88,11 @@ TEST(Rows, TheNeighbourFilesGuardIsInPlace) { EXPECT_TRUE(guardNeighbourFiles())
 
 TEST(LocalStore, DatabasePathComesVerbatimFromTheEnvironment) {
   ::setenv("VANTOREL_LOCAL_DB_PATH", " ~/x ", 1);
-  EXPECT_EQ(StoreOptions::current("/default/kordo.sqlite").dbPath, " ~/x ");
+  EXPECT_EQ(LocalStoreOptions::current("/default/kordo.sqlite").dbPath, " ~/x ");
   ::setenv("VANTOREL_LOCAL_DB_PATH", "", 1);
-  EXPECT_EQ(StoreOptions::current("/default/kordo.sqlite").dbPath, "");
+  EXPECT_EQ(LocalStoreOptions::current("/default/kordo.sqlite").dbPath, "");
   ::unsetenv("VANTOREL_LOCAL_DB_PATH");
-  EXPECT_EQ(StoreOptions::current("/default/kordo.sqlite").dbPath, "/default/kordo.sqlite");
+  EXPECT_EQ(LocalStoreOptions::current("/default/kordo.sqlite").dbPath, "/default/kordo.sqlite");
 }
 
 // A file that is not a database fails the run instead (tests/faults/database_faults_test.cpp).

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/iso_time.h"
-#include "store/rows.h"
+#include "store/database.h"
 #include "tests/support/sqlite_fixture.h"
 #include "tests/support/temp_dir.h"
 

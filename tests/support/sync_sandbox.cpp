@@ -14,7 +14,7 @@ SyncSettings SyncSandbox::settings() const {
   s.defaultApiUrl = "https://unused.invalid";
   const std::string dbPath = db.path().string();
   s.storeOptions = [dbPath] {
-    return StoreOptions{dbPath, zoneNamed("Europe/Berlin"), [] { return 1797768000.0; }};
+    return LocalStoreOptions{dbPath, zoneNamed("Europe/Berlin"), [] { return 1797768000.0; }};
   };
   return s;
 }

@@ -44,7 +44,7 @@ class SyncRun : public ::testing::Test {
     s.defaultApiUrl = defaultApiUrl;
     const std::string dbPath = dbPath_.empty() ? db_.path().string() : dbPath_;
     s.storeOptions = [dbPath] {
-      return StoreOptions{dbPath, zoneNamed("Europe/Berlin"), [] { return 1797768000.0; }};
+      return LocalStoreOptions{dbPath, zoneNamed("Europe/Berlin"), [] { return 1797768000.0; }};
     };
     return s;
   }

@@ -34,7 +34,7 @@ TEST(Soak, FiveThousandRunsKeepThreadsFilesTokenAndLastSync) {
   settings.defaultApiUrl = server.baseUrl();
   const std::string dbPath = db.path().string();
   settings.storeOptions = [dbPath] {
-    return StoreOptions{dbPath, zoneNamed("Europe/Berlin"), [] { return 1797768000.0; }};
+    return LocalStoreOptions{dbPath, zoneNamed("Europe/Berlin"), [] { return 1797768000.0; }};
   };
   writeConfig({{"token", "vth_0"}, {"apiUrl", server.baseUrl()}}, settings.configFile);
 

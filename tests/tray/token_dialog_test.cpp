@@ -252,7 +252,7 @@ TEST(TokenDialogDuringARun, TheRunInFlightDoesNotBringTheOldTokenBack) {
   settings.defaultApiUrl = "https://vantorel.example";
   const std::string dbPath = db.path().string();
   settings.storeOptions = [dbPath] {
-    return StoreOptions{dbPath, zoneNamed("UTC"), [] { return 1797768000.0; }};
+    return LocalStoreOptions{dbPath, zoneNamed("UTC"), [] { return 1797768000.0; }};
   };
   test::FakeUi ui;
   AppDelegate delegate(ui, settings);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "store/rows.h"
+#include "store/database.h"
 
 namespace vantorel::devserver {
 namespace {

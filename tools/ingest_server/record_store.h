@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/rows.h"
+#include "store/database.h"
 
 namespace vantorel::devserver {
 

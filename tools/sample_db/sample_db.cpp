@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "store/rows.h"
+#include "store/database.h"
 #include "tools/sample_db/sample_model.h"
 
 namespace vantorel::sample {
