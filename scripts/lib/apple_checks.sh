@@ -444,10 +444,10 @@ run_apple_checks() {
     apple_fail "the disk image has no /Applications link"
   fi
   # Tests that need Linux are left out, and the portable descriptor calls are taken.
-  for target in faults_config_test faults_tray_test faults_network_test soak_test tray_e2e_test \
-      tray_read_only_test; do
-    if grep -q "^build tests/$target:" "$dir/build.ninja"; then apple_fail "$target is built off Linux"; fi
-  done
+  if grep -o '[A-Za-z0-9_/]*_linux_test\.cpp' "$dir/build.ninja" | sort -u | grep .; then
+    apple_fail "tests named *_linux_test.cpp are built off Linux"
+  fi
+  grep -q '^build tests/app_test:' "$dir/build.ninja" || apple_fail "app_test is not built"
   grep -q 'descriptors_posix.cpp' "$dir/build.ninja" || apple_fail "descriptors_posix.cpp is not built"
 
   # The LaunchAgent as the installer writes it, for a bundle and a home with characters

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a Linux-only header or call appears outside a Linux file or a __linux__ guard.
 
-Linux files are those named *_linux.* and the files under tests/ that tests/CMakeLists.txt
-names only inside if(... VANTOREL_LINUX_TESTS ...) blocks, read from it on each run. Comments do not count; string literals do
-("/proc/self/fd"). A line counts as guarded inside #ifdef __linux__, #if defined(__linux__)
+Linux files are those named *_linux.* and the tests named *_linux_test.cpp, which
+tests/CMakeLists.txt builds only with VANTOREL_LINUX_TESTS. Comments do not count; string
+literals do ("/proc/self/fd"). A line counts as guarded inside #ifdef __linux__, #if defined(__linux__)
 (joined with && at most) and the #else of #ifndef __linux__ / #if !defined(__linux__).
 
 usage: platform_check.py [ROOT]   (default: the repository holding this script)
@@ -104,40 +104,16 @@ def tracked_sources(root):
     return [f for f in files if f.endswith(SOURCES)]
 
 
-def linux_only_cmake_text(root):
-    """The parts of tests/CMakeLists.txt inside if(...VANTOREL_LINUX_TESTS...) blocks."""
-    with open(os.path.join(root, "tests", "CMakeLists.txt"), encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    inside, depth, kept = False, 0, []
-    for line in lines:
-        code = line.split("#", 1)[0]
-        opens = re.match(r"\s*if\s*\(", code) is not None
-        if not inside and opens and "VANTOREL_LINUX_TESTS" in code:
-            inside, depth = True, 0
-        if inside:
-            kept.append(code)
-            depth += 1 if opens else 0
-            if re.match(r"\s*endif\s*\(", code):
-                depth -= 1
-                inside = depth > 0
-    return "\n".join(kept)
-
-
-def linux_test_files(root):
-    """The files under tests/ that tests/CMakeLists.txt names in its Linux-only blocks."""
-    names = re.findall(r"(?<![\w/${}.-])([\w./-]+\.(?:cpp|h|mm))\b", linux_only_cmake_text(root))
-    return {"tests/" + name for name in names if os.path.isfile(os.path.join(root, "tests", name))}
-
-
-def linux_file(path, linux_tests):
-    return re.search(r"_linux\.[^/]+$", path) is not None or path in linux_tests
+def linux_file(path):
+    """A file that only Linux builds compile, by its name: *_linux.* (a platform's file) or
+    *_linux_test.cpp (a test that tests/CMakeLists.txt builds only with VANTOREL_LINUX_TESTS)."""
+    return re.search(r"_linux(_test)?\.[^/]+$", path) is not None
 
 
 def main(root):
     problems = []
-    linux_tests = linux_test_files(root)
     for path in tracked_sources(root):
-        if linux_file(path, linux_tests):
+        if linux_file(path):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             lines = strip_comments(f.read()).split("\n")
@@ -152,7 +128,7 @@ def main(root):
         print(problem, file=sys.stderr)
     if problems:
         print("Move it into a *_linux.* file behind a header named after the concept, guard "
-              "it with __linux__, or (a test) build it only under VANTOREL_LINUX_TESTS.",
+              "it with __linux__, or (a test) name it *_linux_test.cpp.",
               file=sys.stderr)
     return 1 if problems else 0
 

@@ -1,7 +1,5 @@
 // The check that a module is a whole ELF shared object, on real copies of the built module
 // that are cut short or altered as a bad download or a full disk leaves them.
-#include "app/shared_object.h"
-
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shared_object.h"
 #include "base/file_descriptor.h"
 #include "tests/support/temp_dir.h"
 

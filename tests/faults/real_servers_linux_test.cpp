@@ -1,8 +1,6 @@
 // The built helper against real servers from Debian on loopback: nginx as a TLS reverse proxy
 // with HTTP/2 in front of the dev server, and tinyproxy as a forward proxy. What "Synced"
 // means, what a failure on the way says, and where trust comes from.
-#include "tests/support/real_servers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "config/config.h"
 #include "tests/support/child_process.h"
 #include "tests/support/mount_namespace.h"
+#include "tests/support/real_servers.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/sync_sandbox.h"
 #include "tests/support/test_certs.h"
