@@ -1,6 +1,7 @@
 // Fuzz target: the handling of a service answer (status and body).
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "base/sync_error.h"
 #include "base/text.h"
 #include "fuzz/fuzz_support.h"
 #include "sync/answer_text.h"
@@ -23,6 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!isServiceAnswer(body)) {
     const std::string named = notTheServiceMessage("api.example", body, "");
     if (!isValidUtf8(named) || hasControlCharacters(named)) fail("unsafe text: " + named);
+  }
+  // The run's own path agrees: a complete 2xx answer gives these counts, or is refused as
+  // not the service's, never anything else.
+  HttpAnswer success;
+  success.status = 200;
+  success.body = body;
+  try {
+    if (!(acceptedCounts(success, "", "api.example") == countsFromAnswer(body, false))) {
+      fail("the run read other counts");
+    }
+    if (!isServiceAnswer(body)) fail("the run took an answer that is not the service's");
+  } catch (const SyncError& error) {
+    if (isServiceAnswer(body))
+      fail(std::string("the run refused the service's answer: ") + error.what());
   }
 
   const std::string message = statusMessage(status, body, truncated);

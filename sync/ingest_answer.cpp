@@ -174,16 +174,24 @@ bool isBareJsonValue(const std::string& body) {
 
 }  // namespace
 
+std::optional<SyncResult> serviceCounts(const std::optional<std::string>& body) {
+  // The body is parsed once: its counts, or none, or not the service's answer at all (a
+  // captive portal's or a web server's own page says nothing of what the service stored).
+  if (!body || isBlank(*body)) return SyncResult{};
+  // parseJson also takes a number beyond the double range (1e400), which JSON allows and the
+  // library's own check refuses.
+  if (const auto document = parseJson(*body)) return countsFromDocument(*document);
+  if (isBareJsonValue(*body)) return SyncResult{};
+  return std::nullopt;
+}
+
 SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated) {
-  if (!body || truncated) return {};
-  const auto answer = parseJson(*body);
-  return answer ? countsFromDocument(*answer) : SyncResult{};
+  if (truncated) return {};
+  return serviceCounts(body).value_or(SyncResult{});
 }
 
 bool isServiceAnswer(const std::optional<std::string>& body) {
-  // parseJson, which the counts are read with, also takes a number beyond the double range
-  // (1e400), which JSON allows and the library's own check refuses.
-  return !body || isBlank(*body) || parseJson(*body) || isBareJsonValue(*body);
+  return serviceCounts(body).has_value();
 }
 
 namespace {
@@ -280,11 +288,7 @@ SyncResult acceptedCounts(HttpAnswer answer, std::string_view token, std::string
   // Counts cut off with the rest of the answer are unknown, not zero; and a success of
   // zero would be recorded in lastSync.
   if (answer.bodyTruncated) throw SyncError(kAnswerTooLarge);
-  // The body is parsed once: its counts, or none, or not the service's answer at all (a
-  // captive portal's or a web server's own page says nothing of what the service stored).
-  if (!answer.body || isBlank(*answer.body)) return {};
-  if (const auto document = parseJson(*answer.body)) return countsFromDocument(*document);
-  if (isBareJsonValue(*answer.body)) return {};
+  if (auto counts = serviceCounts(answer.body)) return *counts;
   throw SyncError(notTheServiceMessage(host, answer.body, answer.contentType, token),
                   FailureClass::kNotTheService);
 }

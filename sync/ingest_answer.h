@@ -37,6 +37,11 @@ inline std::string syncedLine(const SyncResult& result) {
          std::to_string(result.sleep) + ", workouts " + std::to_string(result.workouts);
 }
 
+// What a complete 2xx body says: the counts under `inserted` (anything unreadable counts as
+// 0), or nullopt when the body is not the service's answer (isServiceAnswer). The one reading
+// of a body that acceptedCounts and the two below share.
+std::optional<SyncResult> serviceCounts(const std::optional<std::string>& body);
+
 // The counts under `inserted` of a 2xx answer body; anything unreadable counts as 0.
 SyncResult countsFromAnswer(const std::optional<std::string>& body, bool truncated);
 

@@ -9,9 +9,12 @@
 // program's or be bound by it.
 extern "C" int vantorel_tray_main(int argc, char** argv, const vantorel::SyncSettings* settings);
 
-// The build that made the module (build::kBuildStamp). The program compares it with its
-// own before it calls the entry, whose arguments are C++ types that only the same build
-// lays out alike.
+// The build that made the module (build::kBuildStamp). The entry's arguments are C++ types
+// (SyncSettings, with std::string, std::function and std::filesystem::path members), which only
+// the same build lays out alike: the program compares this stamp with its own and calls the
+// entry only when they are equal (launchTrayApp, app/tray_launch.cpp), so a module of another
+// build is refused with a message, never called. The Debian packages pin the tray package to
+// the program's very version for the same reason.
 extern "C" const char* const vantorel_tray_stamp;
 
 namespace vantorel {
