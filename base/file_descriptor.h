@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cerrno>
+#include <string_view>
 
 namespace vantorel {
 
@@ -32,5 +33,9 @@ class FileDescriptor {
  private:
   int fd_ = -1;
 };
+
+// Writes all of `bytes` to `fd`, again after an interrupted or short write. False at the
+// first failure, with errno set (EIO for a write that wrote nothing).
+bool writeFully(int fd, std::string_view bytes);
 
 }  // namespace vantorel

@@ -23,16 +23,6 @@
 namespace vantorel {
 namespace {
 
-void writeAll(int fd, const std::string& text, const std::filesystem::path& path) {
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failStep("Could not write", path);
-    written += static_cast<size_t>(n);
-  }
-}
-
 // Removes a temporary file that did not make it into place.
 struct TempFileGuard {
   std::string path;
@@ -115,7 +105,7 @@ std::optional<std::filesystem::path> replaceFile(const ConfigDictionary& diction
     if (fd.get() < 0) failStep("Could not create a temporary file in", dir);
     TempFileGuard guard{temp};
     if (::fchmod(fd.get(), 0600) != 0) failStep("Could not set the permissions of", temp);
-    writeAll(fd.get(), text, temp);
+    if (!writeFully(fd.get(), text)) failStep("Could not write", temp);
     if (syncToDisk(fd.get()) != 0) failStep("Could not flush", temp);
     if (fd.close() != 0) failStep("Could not close", temp);
     // Only now, with the new content safe on the disk: a write that fails before this point

@@ -40,13 +40,7 @@ std::optional<std::filesystem::path> writeRuntimeFile(const std::string& name,
   std::string temp = file.string() + ".tmp-XXXXXX";
   FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
-  bool written = ::fchmod(fd.get(), 0600) == 0;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
+  const bool written = ::fchmod(fd.get(), 0600) == 0 && writeFully(fd.get(), bytes);
   // rename(2) replaces whatever has the name, a link too, and never writes through it.
   if (fd.close() != 0 || !written || std::rename(temp.c_str(), file.c_str()) != 0) {
     ::unlink(temp.c_str());
