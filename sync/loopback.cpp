@@ -78,6 +78,14 @@ bool isLoopbackIpv6(std::string_view literal) {
 
 }  // namespace
 
+std::string comparableHost(std::string_view host) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  return asciiLowercase(host);
+}
+
 LocalHost localHostOf(std::string_view host) {
   if (host == "localhost" || host == "127.0.0.1") return LocalHost::kPlainSpelling;
   return namesThisMachine(host) ? LocalHost::kOtherSpelling : LocalHost::kElsewhere;
@@ -87,9 +95,7 @@ bool namesThisMachine(std::string_view host) {
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
     return isLoopbackIpv6(host.substr(1, host.size() - 2));
   }
-  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  std::string name(host);
-  for (char& c : name) c = asciiLower(c);
+  const std::string name = comparableHost(host);
   if (name == "localhost") return true;
   const auto address = ipv4Address(name);
   return address && (*address >> 24) == 127;

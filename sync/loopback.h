@@ -1,9 +1,14 @@
 // Whether a host, as written in a URL, names this machine.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vantorel {
+
+// `host` (a URL's host as written) as hosts are compared: without the brackets around an
+// IPv6 literal, without one trailing dot, in ASCII lowercase.
+std::string comparableHost(std::string_view host);
 
 // How a URL's host names this machine, if it does.
 enum class LocalHost {

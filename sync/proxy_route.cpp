@@ -9,19 +9,10 @@
 
 #include "base/text.h"
 #include "sync/curl_url.h"
+#include "sync/loopback.h"
 
 namespace vantorel {
 namespace {
-
-// `host` as no_proxy compares it: no brackets around an IPv6 literal, no trailing dot,
-// lowercase.
-std::string comparableHost(std::string_view host) {
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  return asciiLowercase(host);
-}
 
 // The address bytes of an IPv4 or IPv6 text: 4 or 16 of them, or none.
 struct Address {
