@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vantorel {
@@ -108,6 +109,17 @@ std::string replaceControlCharacters(const std::string& text) {
     }
   }
   return out;
+}
+
+std::size_t whitespaceLengthAt(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data() + at);
+  // Four bytes hold any character; a longer look would only cost time on long texts.
+  const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size() - at, 4));
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(s, i, length, c);
+  return c >= 0 && isWhitespaceOrNewline(c) ? static_cast<std::size_t>(i) : 0;
 }
 
 std::string trimWhitespaceAndNewlines(const std::string& text) {

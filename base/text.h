@@ -35,4 +35,9 @@ std::string asciiLowercase(std::string_view text);
 // `text` without leading and trailing Unicode white space and line breaks.
 std::string trimWhitespaceAndNewlines(const std::string& text);
 
+// The length in bytes of the character at `text[at]` when it is one of the white space and
+// line breaks that trimWhitespaceAndNewlines removes; 0 for any other character, for bytes
+// that are not UTF-8, and at the end.
+std::size_t whitespaceLengthAt(std::string_view text, std::size_t at);
+
 }  // namespace vantorel

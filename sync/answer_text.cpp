@@ -23,26 +23,11 @@ std::size_t findNoCase(std::string_view text, std::string_view needle, std::size
   return std::string_view::npos;
 }
 
-// The length in bytes of the white-space character at `text[at]`, or 0: ASCII white space,
-// NEL, no-break space, the Unicode spaces, the line and paragraph separators, and a
-// byte-order mark.
+// The length in bytes of the white-space character at `text[at]`, or 0: Unicode white
+// space and line breaks (whitespaceLengthAt), and a byte-order mark.
 std::size_t whitespaceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
-  };
-  const unsigned b0 = byte(0);
-  if (b0 == ' ' || (b0 >= '\t' && b0 <= '\r')) return 1;
-  if (b0 == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;
-  if (b0 == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;  // U+1680
-  if (b0 == 0xE2 && byte(1) == 0x80) {
-    const unsigned b2 = byte(2);
-    if (b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)
-      return 3;  // U+2000..200A, 2028/9, 202F
-  }
-  if (b0 == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;  // U+205F
-  if (b0 == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;  // U+3000
-  if (b0 == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return 3;  // U+FEFF, a byte-order mark
-  return 0;
+  if (at < text.size() && text.substr(at, 3) == "\xEF\xBB\xBF") return 3;  // U+FEFF
+  return whitespaceLengthAt(text, at);
 }
 
 void appendUtf8(std::string& out, std::uint32_t c) {

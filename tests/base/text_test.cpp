@@ -53,5 +53,34 @@ TEST(Text, TrimRemovesWhitespaceAndLineBreaksAtTheEndsOnly) {
   EXPECT_EQ(trimWhitespaceAndNewlines(" \n "), "");
 }
 
+TEST(Text, WhitespaceLengthIsTheCharactersBytesForWhatTrimRemovesOnly) {
+  struct Case {
+    std::string_view text;
+    std::size_t length;
+  } cases[] = {
+      {" x", 1},
+      {"\tx", 1},
+      {"\rx", 1},
+      {"\xC2\x85", 2},
+      {"\xC2\xA0", 2},
+      {"\xE1\x9A\x80", 3},  // NEL, NBSP, Ogham
+      {"\xE2\x80\x8A", 3},
+      {"\xE2\x80\xA9", 3},
+      {"\xE3\x80\x80", 3},  // U+200A, 2029, 3000
+      {"\x1C", 0},
+      {"x ", 0},
+      {"\xEF\xBB\xBF", 0},  // a separator, a BOM
+      {"\xE2\x80\x8B", 0},
+      {"\xC2", 0},
+      {"\xE2\x80", 0},  // zero width, cut short
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(whitespaceLengthAt(c.text, 0), c.length) << testing::PrintToString(c.text);
+  }
+  EXPECT_EQ(whitespaceLengthAt("a b", 1), 1u);
+  EXPECT_EQ(whitespaceLengthAt("a", 5), 0u);
+}
+
 }  // namespace
 }  // namespace vantorel
