@@ -26,17 +26,18 @@ std::string storeAdvice(const std::string& what, const std::string& writeObstacl
   return "vantorel-helper --set-token cannot " + what + " until that is fixed: " + writeObstacle;
 }
 
-// The token line, and whether a sync could send that token.
-bool reportToken(const ConfigSnapshot& stored, const std::filesystem::path& configFile,
+// The token line, and whether a sync could send that token. `writeObstacle` is what would
+// stop a write of the configuration now (configWriteObstacle), empty for none.
+bool reportToken(const ConfigSnapshot& stored, const std::string& writeObstacle,
                  std::ostream& out) {
   const auto fault = tokenFault(stored.token);
   if (!fault) {
     out << "Token: configured\n";
     return true;
   }
-  const std::string obstacle = configWriteObstacle(configFile);
   out << "Token: " << tokenFaultText(*fault, TokenFaultPlace::kStatus) << " ("
-      << storeAdvice(tokenFaultText(*fault, TokenFaultPlace::kStatusRemedy), obstacle) << ")\n";
+      << storeAdvice(tokenFaultText(*fault, TokenFaultPlace::kStatusRemedy), writeObstacle)
+      << ")\n";
   return false;
 }
 
@@ -137,16 +138,16 @@ int runStatus(const StatusSources& sources, const Console& console) {
     out << "Configuration: " << sources.configFile.string()
         << " cannot be read: " << stored.unreadable << "\n";
   }
-  const bool tokenUsable = reportToken(stored, sources.configFile, out);
+  // Judged once: both the token's advice and the line about recording syncs depend on it.
+  const std::string writeObstacle = configWriteObstacle(sources.configFile);
+  const bool tokenUsable = reportToken(stored, writeObstacle, out);
   const bool urlUsable = reportApiUrl(stored, out);
   const bool dbReads = reportDatabase(sources, out);
   reportLastSync(stored.lastSync, sources.now, out);
   reportUnrecorded(stored.lastSync, sources, out);
   // A sync would succeed all the same, but leave this line as it is: say so, and why.
-  if (configReads && std::filesystem::exists(sources.configFile)) {
-    if (const std::string obstacle = configWriteObstacle(sources.configFile); !obstacle.empty()) {
-      out << "New syncs cannot be recorded: " << obstacle << "\n";
-    }
+  if (configReads && !writeObstacle.empty() && std::filesystem::exists(sources.configFile)) {
+    out << "New syncs cannot be recorded: " << writeObstacle << "\n";
   }
   out << "Tray app: " << (instanceRunning(sources.instanceLockFiles) ? "running" : "not running")
       << "\n";
