@@ -60,11 +60,13 @@ def violations(root):
 
 
 def check_finds_planted_includes():
-    """The check on a small tree with upward includes planted deep down: a check that
-    stopped looking somewhere would pass the repository without saying so."""
+    """The check on a small tree with upward includes planted deep down, one of them from a
+    layer into its own sub-folder's layer (tray/ into tray/qt/): a check that stopped looking
+    somewhere would pass the repository without saying so."""
     planted = {
         "store/samples/one_pass.h": '#include "sync/perform_sync.h"\n',
         "tray/qt/deep/dialog.cpp": '#include "app/tray_launch.h"\n',
+        "tray/logic/menu.h": '#include "tray/qt/qt_ui.h"\n',
         "zone/rules/table.h": '#include "store/rows.h"\n',
         "sync/ok/fine.cpp": '#include "store/rows.h"\n#include "sync/ok/fine.h"\n',
     }
@@ -76,6 +78,8 @@ def check_finds_planted_includes():
         found = violations(tree)
     expected = ["store/samples/one_pass.h:1: includes sync/perform_sync.h, from sync/, "
                 "a layer above store/",
+                "tray/logic/menu.h:1: includes tray/qt/qt_ui.h, from tray/qt/, "
+                "a layer above tray/",
                 "tray/qt/deep/dialog.cpp:1: includes app/tray_launch.h, from app/, "
                 "a layer above tray/qt/",
                 "zone/rules/table.h:1: includes store/rows.h, from store/, a layer above zone/"]

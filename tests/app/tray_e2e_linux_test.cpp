@@ -139,7 +139,7 @@ TEST_F(TrayApp, EmbedsSyncsOnLaunchAndFromTheMenuAndQuits) {
     qunsetenv(name);
   }
   int argc = 1;
-  char name[] = "tray_e2e_test";
+  char name[] = "app_test";
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   MenuLayout layout;
@@ -238,7 +238,7 @@ TEST_F(TrayApp, ASecondStartDuringTheTrayWaitSaysThatTheFirstIsStillStarting) {
       {"DBUS_SESSION_BUS_ADDRESS", bus_->address()},
       {"VANTOREL_LOCAL_DB_PATH", (home_ / "none.sqlite").string()}};
   int argc = 1;
-  char name[] = "tray_e2e_test";
+  char name[] = "app_test";
   char* argv[] = {name, nullptr};
   QCoreApplication application(argc, argv);
   // A panel that is starting: its watcher is up, its host not yet. The first launch waits

@@ -61,18 +61,19 @@ TEST(Text, WhitespaceLengthIsTheCharactersBytesForWhatTrimRemovesOnly) {
       {" x", 1},
       {"\tx", 1},
       {"\rx", 1},
-      {"\xC2\x85", 2},
-      {"\xC2\xA0", 2},
-      {"\xE1\x9A\x80", 3},  // NEL, NBSP, Ogham
-      {"\xE2\x80\x8A", 3},
-      {"\xE2\x80\xA9", 3},
-      {"\xE3\x80\x80", 3},  // U+200A, 2029, 3000
-      {"\x1C", 0},
+      {"\xC2\x85", 2},      // next line
+      {"\xC2\xA0", 2},      // no-break space
+      {"\xE1\x9A\x80", 3},  // Ogham space mark
+      {"\xE2\x80\x8A", 3},  // hair space
+      {"\xE2\x80\xA9", 3},  // paragraph separator
+      {"\xE3\x80\x80", 3},  // ideographic space
+      {"\x1C", 0},          // a file separator: a control, not white space
       {"x ", 0},
-      {"\xEF\xBB\xBF", 0},  // a separator, a BOM
-      {"\xE2\x80\x8B", 0},
-      {"\xC2", 0},
-      {"\xE2\x80", 0},  // zero width, cut short
+      {"\xEF\xBB\xBF", 0},  // a byte-order mark
+      {"\xE2\x80\x8B", 0},  // zero-width space
+      {"\xC2", 0},          // cut short
+      {"\xE2\x80", 0},      // cut short
+      {"\xE2\x80 ", 0},     // cut short, then a space
       {"", 0},
   };
   for (const Case& c : cases) {

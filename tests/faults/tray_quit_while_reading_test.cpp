@@ -28,7 +28,7 @@ TEST(QuitWhileReading, EndsTheTrayAppAtOnce) {
       [&](int out) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         int argc = 1;
-        char name[] = "quit_while_reading_test";
+        char name[] = "faults_test";
         char* argv[] = {name, nullptr};
         QApplication application(argc, argv);
         QtUi ui;

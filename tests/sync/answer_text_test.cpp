@@ -64,6 +64,9 @@ TEST(AnswerText, OnlyJsonIsTheServicesAnswer) {
       {R"({"inserted":{"daily":14)", false},  // cut short
       {"null null", false},
       {std::string("{}\0", 3), false},
+      {"\xEF\xBB\xBF \xE3\x80\x80", true},  // a byte-order mark and an ideographic space
+      {"\xE2\x80", false},                  // a space's first two bytes, cut short
+      {"\xE2\x80 {}", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isServiceAnswer(c.body), c.service) << (c.body ? c.body->substr(0, 40) : "(none)");
