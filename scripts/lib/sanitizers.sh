@@ -13,15 +13,15 @@ SANITIZER_TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:exitcode=66"
 # at a little over half the compile time of -O2 -g, which matters on a 2-core CI machine.
 SANITIZER_CXX_FLAGS="-O1 -g1 -DNDEBUG"
 
-# sanitizer_build DIR SANITIZERS [TARGET [TEST_FLAGS]]: configures the project in DIR with
-# SANITIZERS, test code also compiled with TEST_FLAGS (a CMake list), and builds TARGET
-# (default: everything).
+# sanitizer_build DIR SANITIZERS [TARGET [TEST_FLAGS [LABEL]]]: configures the project in DIR
+# with SANITIZERS, test code also compiled with TEST_FLAGS (a CMake list) and only the test
+# files labelled LABEL when one is given, and builds TARGET (default: everything).
 sanitizer_build() {
-  local dir=$1 sanitizers=$2 target=${3:-all} test_flags=${4:-}
+  local dir=$1 sanitizers=$2 target=${3:-all} test_flags=${4:-} label=${5:-}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_WERROR=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="$SANITIZER_CXX_FLAGS" \
-    -DVANTOREL_TEST_CXX_FLAGS="$test_flags" \
+    -DVANTOREL_TEST_CXX_FLAGS="$test_flags" -DVANTOREL_TESTS_LABEL="$label" \
     -DVANTOREL_SANITIZE="$sanitizers" >/dev/null
   cmake --build "$dir" -j "$(build_jobs)" --target "$target"
 }
@@ -36,7 +36,8 @@ run_sanitizer_suites() {
     ctest --test-dir build-asan --output-on-failure -j "$(build_jobs)"
 
   echo "== ThreadSanitizer: tests labelled tsan"
-  sanitizer_build build-tsan thread vantorel_tsan_tests -O0
+  # Only the labelled files are compiled: the executables hold other files too.
+  sanitizer_build build-tsan thread vantorel_tsan_tests -O0 tsan
   TSAN_OPTIONS=$SANITIZER_TSAN_OPTIONS \
     ctest --test-dir build-tsan --output-on-failure -j "$(build_jobs)" -L tsan --no-tests=error
 }
