@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/text.h"
+
 namespace vantorel {
 namespace {
 
@@ -20,13 +22,6 @@ std::string executablePath() {
   return std::string(path.data());
 }
 
-// A word for sh: in single quotes, each ' written as '\''.
-std::string shellQuoted(const std::string& word) {
-  std::string out = "'";
-  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 }  // namespace
 
 const char* iconPlace() { return "the menu bar"; }
@@ -34,7 +29,7 @@ const char* notificationSettingsPlace() { return "System Settings \u203A Notific
 
 // The bundle's executable is on no PATH, and Finder starts it by its full path anyway.
 std::string oneShotCommand(const std::string&) {
-  return shellQuoted(executablePath()) + " --sync-once";
+  return shellWord(executablePath()) + " --sync-once";
 }
 
 }  // namespace vantorel

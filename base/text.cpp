@@ -111,6 +111,17 @@ std::string replaceControlCharacters(const std::string& text) {
   return out;
 }
 
+std::string shellWord(const std::string& word) {
+  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("/._-+,:@%").find(c) != std::string_view::npos;
+  });
+  if (plain) return word;
+  std::string out = "'";
+  for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 std::size_t whitespaceLengthAt(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
   const auto* s = reinterpret_cast<const uint8_t*>(text.data() + at);

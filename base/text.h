@@ -28,6 +28,10 @@ std::string replaceControlCharacters(const std::string& text);
 // `c` with A to Z made a to z; every other byte unchanged (no locale, no UTF-8 meaning).
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
 
+// `word` as one word for sh: as it is when it holds only characters that sh takes literally,
+// else in single quotes with each ' written as '\''.
+std::string shellWord(const std::string& word);
+
 // `text` with asciiLower applied to each byte: for host names, schemes and other ASCII
 // protocol words, which compare without regard to case.
 std::string asciiLowercase(std::string_view text);

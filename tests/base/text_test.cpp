@@ -83,5 +83,20 @@ TEST(Text, WhitespaceLengthIsTheCharactersBytesForWhatTrimRemovesOnly) {
   EXPECT_EQ(whitespaceLengthAt("a", 5), 0u);
 }
 
+TEST(Text, AShellWordIsQuotedOnlyWhenShWouldReadItOtherwise) {
+  const struct {
+    const char* word;
+    const char* shell;
+  } cases[] = {
+      {"/usr/bin/vantorel-helper", "/usr/bin/vantorel-helper"},
+      {"build/vantorel-helper", "build/vantorel-helper"},
+      {"/Applications/Vantorel Helper.app/Contents/MacOS/Vantorel Helper",
+       "'/Applications/Vantorel Helper.app/Contents/MacOS/Vantorel Helper'"},
+      {"/tmp/it's", "'/tmp/it'\\''s'"},
+      {"/tmp/$HOME;rm", "'/tmp/$HOME;rm'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shellWord(c.word), c.shell) << c.word;
+}
+
 }  // namespace
 }  // namespace vantorel
