@@ -146,7 +146,9 @@ int runStatus(const StatusSources& sources, const Console& console) {
   reportLastSync(stored.lastSync, sources.now, out);
   reportUnrecorded(stored.lastSync, sources, out);
   // A sync would succeed all the same, but leave this line as it is: say so, and why.
-  if (configReads && !writeObstacle.empty() && std::filesystem::exists(sources.configFile)) {
+  std::error_code missing;
+  if (configReads && !writeObstacle.empty() &&
+      std::filesystem::exists(sources.configFile, missing)) {
     out << "New syncs cannot be recorded: " << writeObstacle << "\n";
   }
   out << "Tray app: " << (instanceRunning(sources.instanceLockFiles) ? "running" : "not running")

@@ -36,8 +36,9 @@ std::optional<std::string> chainReason(const std::filesystem::path& path) {
   }
 }
 
-// Whoever can write the folder that holds a link can point it elsewhere: the folder of every
-// link met on the way to `file` (folder links and each hop of a chain alike) is judged.
+// Whoever owns a link, or can write the folder that holds it, can point it elsewhere: the owner
+// and the folders of every link met on the way to `file` (folder links and each hop of a chain
+// alike) are judged.
 std::optional<std::string> linksReason(const std::filesystem::path& file) {
   constexpr int kMostHops = 40;  // as the kernel's own limit
   const std::filesystem::path absolute = std::filesystem::absolute(file);
@@ -63,6 +64,11 @@ std::optional<std::string> linksReason(const std::filesystem::path& file) {
       continue;
     }
     if (++hops > kMostHops) return file.string() + " cannot be examined: too many links";
+    // In a sticky folder another user's link can be swapped by that user; a link's own mode
+    // bits mean nothing, so only its owner is judged.
+    if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+      return next.string() + " is a link owned by uid " + std::to_string(status.st_uid);
+    }
     if (auto reason = chainReason(at)) return reason;
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(next, error);

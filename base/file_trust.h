@@ -14,7 +14,7 @@ namespace vantorel {
 // writable by everyone, as long as root or the user owns it, because there nobody may
 // rename or remove an entry that is not theirs, and the entry below it on the way to the
 // file is judged by the same rule. Symbolic links are followed: the file that they lead
-// to is judged with its folders, and so are the folders of the link itself, which decide
+// to is judged with its folders, and so are the link's owner and its folders, which decide
 // who could replace the link. The reason names the path at fault, such as
 // "/tmp/x is owned by uid 4242" or "/srv/bin can be written by others".
 std::optional<std::string> untrustedReason(const std::filesystem::path& file);

@@ -14,25 +14,22 @@ set(_vantorel_bundle_out ${CMAKE_CURRENT_BINARY_DIR}/packaging/macos)
 
 # The application icon for Finder and the Dock, in full colour (the menu bar has the mask):
 # the SVG rendered at the iconset's sizes, joined by iconutil.
-find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(VANTOREL_ICONUTIL iconutil REQUIRED)
 set(_vantorel_iconset ${_vantorel_bundle_out}/vantorel-helper.iconset)
 set(_vantorel_icns ${_vantorel_bundle_out}/vantorel-helper.icns)
 set(_vantorel_icon_svg ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper-app.svg)
-set(_vantorel_icon_commands)
+set(_vantorel_iconset_pngs)
 foreach(size 16 32 128 256 512)
   math(EXPR double "${size} * 2")
-  list(APPEND _vantorel_icon_commands
-    COMMAND ${VANTOREL_RSVG_CONVERT} -w ${size} -h ${size}
-            -o ${_vantorel_iconset}/icon_${size}x${size}.png ${_vantorel_icon_svg}
-    COMMAND ${VANTOREL_RSVG_CONVERT} -w ${double} -h ${double}
-            -o ${_vantorel_iconset}/icon_${size}x${size}@2x.png ${_vantorel_icon_svg})
+  vantorel_render_png(${_vantorel_icon_svg} ${size} ${_vantorel_iconset}/icon_${size}x${size}.png)
+  vantorel_render_png(${_vantorel_icon_svg} ${double}
+                      ${_vantorel_iconset}/icon_${size}x${size}@2x.png)
+  list(APPEND _vantorel_iconset_pngs ${_vantorel_iconset}/icon_${size}x${size}.png
+       ${_vantorel_iconset}/icon_${size}x${size}@2x.png)
 endforeach()
 add_custom_command(OUTPUT ${_vantorel_icns}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${_vantorel_iconset}
-  ${_vantorel_icon_commands}
   COMMAND ${VANTOREL_ICONUTIL} -c icns -o ${_vantorel_icns} ${_vantorel_iconset}
-  DEPENDS ${_vantorel_icon_svg}
+  DEPENDS ${_vantorel_iconset_pngs}
   COMMENT "Making vantorel-helper.icns"
   VERBATIM)
 

@@ -71,16 +71,11 @@ if(UNIX AND NOT APPLE)
   install(FILES packaging/icons/vantorel-helper.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT helper)
   # The same icon as PNGs for the panels and menus that take no SVG, rendered at build time.
-  find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
   set(_vantorel_png_icons "")
   foreach(size 32 48 64 128 256 512)
     set(png ${_vantorel_packaging_out}/icons/${size}x${size}/vantorel-helper.png)
-    add_custom_command(OUTPUT ${png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${_vantorel_packaging_out}/icons/${size}x${size}
-      COMMAND ${VANTOREL_RSVG_CONVERT} -w ${size} -h ${size} -o ${png}
-              ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg
-      COMMENT "Rendering the ${size}x${size} icon")
+    vantorel_render_png(${CMAKE_CURRENT_SOURCE_DIR}/packaging/icons/vantorel-helper.svg ${size}
+                        ${png})
     list(APPEND _vantorel_png_icons ${png})
     install(FILES ${png}
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT helper)

@@ -5,7 +5,6 @@ if(APPLE)
 else()
   find_package(Qt6 6.2 REQUIRED COMPONENTS Widgets DBus)
 endif()
-find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
 
 # PNGs of one icon variant at the tray sizes and their @2x doubles, into `out_var`.
 function(vantorel_render_icon variant svg out_var)
@@ -18,12 +17,7 @@ function(vantorel_render_icon variant svg out_var)
       list(GET parts 0 name)
       list(GET parts 1 pixels)
       set(png ${dir}/${variant}-${name}.png)
-      add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-        COMMAND ${VANTOREL_RSVG_CONVERT} -w ${pixels} -h ${pixels} -o ${png} ${svg}
-        DEPENDS ${svg}
-        COMMENT "Rendering ${variant}-${name}.png"
-        VERBATIM)
+      vantorel_render_png(${svg} ${pixels} ${png})
       list(APPEND files ${png})
     endforeach()
   endforeach()

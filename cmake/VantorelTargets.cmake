@@ -36,3 +36,17 @@ function(vantorel_platform_sources target)
   endif()
   target_sources(${target} PRIVATE ${files})
 endfunction()
+
+# vantorel_render_png(SVG PIXELS PNG): a build rule that renders SVG as a PIXELS-square PNG at
+# PNG (its folder made), for the tray's icons, the desktop's icons and the app bundle's.
+function(vantorel_render_png svg pixels png)
+  find_program(VANTOREL_RSVG_CONVERT rsvg-convert REQUIRED)
+  get_filename_component(dir "${png}" DIRECTORY)
+  get_filename_component(name "${png}" NAME)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${VANTOREL_RSVG_CONVERT} -w ${pixels} -h ${pixels} -o ${png} ${svg}
+    DEPENDS ${svg}
+    COMMENT "Rendering ${name}"
+    VERBATIM)
+endfunction()

@@ -26,7 +26,10 @@ struct Zone {
 // its rules those of that name (zoneNamed). The only place where a TZ value becomes a zone.
 Zone resolveZone(const std::optional<std::string>& tz, const ZoneFiles& files);
 
-// The system's zone now: resolveZone(TZ, systemZoneFiles()), read afresh on every call.
+// The system's zone now: resolveZone(TZ, systemZoneFiles()). The name is found afresh on every
+// call; a zone file's rules are loaded once per process by the zone library, which keeps them
+// by path, so a tray app that runs across a tzdata update keeps the rules it loaded first
+// until it restarts (a changed TZ or /etc/localtime is seen at once).
 Zone currentZone();
 
 // The zone of the identifier `name` as timezoneIdFor gives one: a zone name such as

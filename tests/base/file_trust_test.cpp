@@ -101,6 +101,17 @@ TEST(FileTrust, EveryFolderUpToTheRootIsJudgedAndTheFirstFaultNamed) {
        },
        [](const Tree& t) { return (t.temp / "open").string() + " can be written by others"; },
        [](const Tree& t) { return t.top / "l0"; }},
+      {"another user's link in a sticky folder, to a safe file", true,
+       [](Tree& t) {
+         fs::create_directory(t.temp / "shared");
+         setMode(t.temp / "shared", 01777);
+         fs::create_symlink(t.file, t.temp / "shared" / "link");
+         chownTo(t.temp / "shared" / "link", kOtherUid);
+       },
+       [](const Tree& t) {
+         return (t.temp / "shared" / "link").string() + " is a link owned by uid 4242";
+       },
+       [](const Tree& t) { return t.temp / "shared" / "link"; }},
       {"a link to a file that is gone", false,
        [](Tree& t) { fs::create_symlink(t.inner / "gone", t.top / "link"); },
        [](const Tree& t) { return (t.top / "link").string() + " cannot be examined: "; },

@@ -94,6 +94,7 @@ TEST(Text, AShellWordIsQuotedOnlyWhenShWouldReadItOtherwise) {
        "'/Applications/Vantorel Helper.app/Contents/MacOS/Vantorel Helper'"},
       {"/tmp/it's", "'/tmp/it'\\''s'"},
       {"/tmp/$HOME;rm", "'/tmp/$HOME;rm'"},
+      {"", "''"},
   };
   for (const auto& c : cases) EXPECT_EQ(shellWord(c.word), c.shell) << c.word;
 }
